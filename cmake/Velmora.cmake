@@ -1,0 +1,101 @@
+# Shared build rules: warnings, sanitizers, the version note and the program folder.
+
+set(VL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+    -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
+    # GCC 12 reports impossible overlaps inside std::string at -O2 (a known false positive).
+    -Wno-restrict)
+if(VL_WERROR)
+  list(APPEND VL_WARNINGS -Werror)
+endif()
+
+if(VL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(VL_VERSION_NOTE_SOURCE ${CMAKE_BINARY_DIR}/generated/VersionNote.c)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/VersionNote.c.in ${VL_VERSION_NOTE_SOURCE} @ONLY)
+
+# Warnings for one of our targets.
+function(vl_warnings target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VL_WARNINGS}>)
+endfunction()
+
+# An engine library: std C++, QtCore and QImage only. Linking Qt6::Widgets here is refused.
+function(vl_engine_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  vl_warnings(${name})
+endfunction()
+
+# A window library of a subsystem (Qt Widgets).
+function(vl_window_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  target_link_libraries(${name} PUBLIC Qt6::Widgets)
+  vl_warnings(${name})
+endfunction()
+
+# A program of the suite: staged in the program folder and stamped with the version note.
+function(vl_program name)
+  add_executable(${name} ${ARGN} ${VL_VERSION_NOTE_SOURCE})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VL_DIST_DIR}
+    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  vl_warnings(${name})
+endfunction()
+
+# A shared library of the suite, staged in the program folder with the version note.
+function(vl_shared_library name)
+  add_library(${name} SHARED ${ARGN} ${VL_VERSION_NOTE_SOURCE})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VL_DIST_DIR})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  vl_warnings(${name})
+endfunction()
+
+# A build tool, staged under tools/ of the program folder.
+function(vl_tool name)
+  add_executable(${name} ${ARGN} ${VL_VERSION_NOTE_SOURCE})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VL_DIST_DIR}/tools)
+  vl_warnings(${name})
+endfunction()
+
+# A GoogleTest program registered with CTest. Tests run with their own HOME (see tests/support).
+function(vl_gtest name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE vltestsupport GTest::gtest GTest::gtest_main)
+  vl_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VL_DIST_DIR=${VL_DIST_DIR};VL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# A QtTest program for windows and controls, run on the offscreen platform.
+function(vl_qtest name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets)
+  vl_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_DIST_DIR=${VL_DIST_DIR};VL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+function(vl_stage_zlib)
+  get_filename_component(real ${ZLIB_LIBRARY} REALPATH)
+  string(REGEX REPLACE "\\.so.*$" "" base ${real})
+  file(GLOB candidates "${base}.so.[0-9]*")
+  list(FILTER candidates EXCLUDE REGEX "\\.a$")
+  list(GET candidates 0 shared)
+  add_custom_command(OUTPUT ${VL_DIST_DIR}/zlibvl.so
+    COMMAND ${CMAKE_COMMAND} -E copy ${shared} ${VL_DIST_DIR}/zlibvl.so
+    DEPENDS ${shared} COMMENT "Staging zlibvl.so")
+  add_custom_target(stage_zlib ALL DEPENDS ${VL_DIST_DIR}/zlibvl.so)
+endfunction()
+
+# Adds a source folder unless VL_SUBSYSTEMS leaves it out.
+function(vl_add_folder dir)
+  get_filename_component(name ${dir} NAME)
+  if(VL_SUBSYSTEMS STREQUAL "ALL" OR name IN_LIST VL_SUBSYSTEMS OR name MATCHES "^(platform|kernel|support|tools|bench)$")
+    add_subdirectory(${dir})
+  endif()
+endfunction()

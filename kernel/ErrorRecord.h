@@ -1,0 +1,26 @@
+#pragma once
+// The record a guarded routine fills when it meets an unexpected fault, handed to the crash
+// report. The crash report never returns to the routine.
+
+#include <cstdint>
+#include <string>
+
+namespace vl {
+
+struct ErrorRecord {
+    int16_t number = 0;          // the fault's number
+    std::string description;     // the fault's description
+    int16_t line = 0;            // progress step reached inside the routine; 0 when not kept
+    std::string value1, value2, value3;
+    std::string location;        // name of the failing routine
+};
+
+class CrashReporter {
+public:
+    virtual ~CrashReporter() = default;
+    // Reports the record and ends the program; an implementation for tests records it and
+    // returns, so callers must not go on with the failed work after the call.
+    virtual void ReportCrash(const ErrorRecord& record) = 0;
+};
+
+} // namespace vl

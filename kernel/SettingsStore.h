@@ -1,0 +1,61 @@
+#pragma once
+// The per-user settings store: values are texts addressed by application, section and key
+// (keys ignore ASCII case). It lives in $XDG_CONFIG_HOME/velmora/settings and is rewritten
+// whole through a new file renamed over the old one, so a crash never leaves it half written.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vl {
+
+class SettingsStore {
+public:
+    // The store of the current user (path from the environment at construction).
+    SettingsStore();
+    explicit SettingsStore(std::string hostPath);
+
+    std::optional<std::string> Get(std::string_view application, std::string_view section, std::string_view key) const;
+    std::string Get(std::string_view application, std::string_view section, std::string_view key,
+                    std::string_view fallback) const;
+    // Writes one value; false (with the reason) when the store could not be written.
+    bool Set(std::string_view application, std::string_view section, std::string_view key, std::string_view value,
+             std::string* error = nullptr);
+    // Writes many values of one section with one rewrite of the file.
+    bool SetMany(std::string_view application, std::string_view section,
+                 const std::vector<std::pair<std::string, std::string>>& values, std::string* error = nullptr);
+    bool DeleteApplication(std::string_view application, std::string* error = nullptr);
+
+    const std::string& Path() const { return path_; }
+
+private:
+    struct Entry {
+        std::string key;     // as first written
+        std::string value;
+    };
+    // "<application>\<section>" lower-cased -> (its name as written, lower-cased key -> entry)
+    struct Group {
+        std::string name;
+        std::map<std::string, Entry> entries;
+    };
+    using Table = std::map<std::string, Group>;
+
+    Table Load() const;
+    bool Save(const Table& table, std::string* error) const;
+
+    std::string path_;
+};
+
+// Conversions of stored texts to the forms of the settings. A text that does not convert
+// gives no value, so the reader falls back to the key's default.
+std::optional<bool> FlagFromText(std::string_view text);
+std::optional<int16_t> IntegerFromText(std::string_view text);
+std::optional<int32_t> LongFromText(std::string_view text);
+std::optional<float> RealFromText(std::string_view text);
+inline std::string FlagText(bool flag) { return flag ? "True" : "False"; }
+std::string RealText(float value);
+
+} // namespace vl

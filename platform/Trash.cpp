@@ -1,0 +1,416 @@
+#include "platform/Trash.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+
+namespace vl::platform {
+
+namespace {
+
+// Trash and info names must leave room for ".trashinfo" within NAME_MAX.
+constexpr size_t kMaxTrashName = 255 - 10;
+
+std::string DataHome()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.local/share";
+}
+
+std::string HomeTrashPath()
+{
+    return DataHome() + "/Trash";
+}
+
+std::string FolderOf(const std::string& hostPath)
+{
+    const size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string Join(const std::string& folder, std::string_view name)
+{
+    std::string out = folder;
+    if (out.empty() || out.back() != '/') out += '/';
+    out += name;
+    return out;
+}
+
+bool MakeFolderChain(const std::string& path, mode_t mode)
+{
+    if (mkdir(path.c_str(), mode) == 0 || errno == EEXIST) return true;
+    if (errno != ENOENT) return false;
+    const std::string parent = FolderOf(path);
+    if (parent == path || !MakeFolderChain(parent, mode)) return false;
+    return mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+}
+
+// What identifies "the same file system" for a rename: the mount where the kernel reports it,
+// so a bind mount of the home file system gets its own trash like any other mount; the device
+// number alone where it does not.
+struct MountKey {
+    uint64_t device = 0;
+    uint64_t mount = 0;
+    bool operator<(const MountKey& o) const { return device != o.device ? device < o.device : mount < o.mount; }
+    bool operator==(const MountKey& o) const { return device == o.device && mount == o.mount; }
+};
+
+std::optional<MountKey> KeyOf(const std::string& hostPath)
+{
+    struct statx sx {};
+    if (statx(AT_FDCWD, hostPath.c_str(), 0, STATX_TYPE | STATX_MNT_ID, &sx) == 0) {
+        MountKey key;
+        key.device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+        if (sx.stx_mask & STATX_MNT_ID) key.mount = sx.stx_mnt_id;
+        return key;
+    }
+    struct stat st {};
+    if (stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    MountKey key;
+    key.device = (uint64_t(major(st.st_dev)) << 32) | minor(st.st_dev);
+    return key;
+}
+
+bool IsOwnPrivateFolder(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+class TrashFolder {
+public:
+    TrashFolder() = default;
+    TrashFolder(const TrashFolder&) = delete;
+    TrashFolder& operator=(const TrashFolder&) = delete;
+    ~TrashFolder()
+    {
+        if (filesFd_ >= 0) close(filesFd_);
+        if (infoFd_ >= 0) close(infoFd_);
+    }
+
+    // Opens (creating as needed) the "files" and "info" folders below `root`.
+    bool Open(const std::string& root)
+    {
+        if (!MakeFolderChain(root, 0700)) return SetError(errno);
+        for (const char* sub : {"files", "info"})
+            if (mkdir(Join(root, sub).c_str(), 0700) != 0 && errno != EEXIST) return SetError(errno);
+        filesFd_ = open(Join(root, "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (filesFd_ < 0) return SetError(errno);
+        infoFd_ = open(Join(root, "info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (infoFd_ < 0) return SetError(errno);
+        root_ = root;
+        return true;
+    }
+
+    bool SetError(int code)
+    {
+        error_ = SystemErrorText(code);
+        return false;
+    }
+
+    const std::string& Error() const { return error_; }
+    bool Usable() const { return infoFd_ >= 0 && filesFd_ >= 0; }
+
+    // Records the file's info, then moves it in. Returns 0 or the errno of the failure.
+    int Put(const std::string& hostPath, const std::string& name, const std::string& infoText)
+    {
+        const std::string base = Shortened(name);
+        unsigned& next = nextNumber_[base];
+        if (next == 0) next = 1;
+        for (;; ++next) {
+            std::string candidate = base;
+            if (next > 1) candidate += "." + std::to_string(next);
+            // A file left in files/ without its info still owns the name.
+            struct stat st {};
+            if (fstatat(filesFd_, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+            if (errno != ENOENT) return errno;
+
+            const std::string infoName = candidate + ".trashinfo";
+            const int fd = openat(infoFd_, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                return errno;
+            }
+            int failure = WriteAll(fd, infoText);
+            if (close(fd) != 0 && !failure) failure = errno;
+            if (!failure) {
+                failure = MoveIn(hostPath, candidate);
+                if (failure == EEXIST) {   // taken between the check and the move
+                    unlinkat(infoFd_, infoName.c_str(), 0);
+                    continue;
+                }
+            }
+            if (failure) {
+                unlinkat(infoFd_, infoName.c_str(), 0);
+                return failure;
+            }
+            ++next;
+            return 0;
+        }
+    }
+
+private:
+    static int WriteAll(int fd, std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const ssize_t n = write(fd, bytes.data(), bytes.size());
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            bytes.remove_prefix(size_t(n));
+        }
+        return 0;
+    }
+
+    int MoveIn(const std::string& hostPath, const std::string& candidate)
+    {
+#ifdef SYS_renameat2
+        if (!noReplaceMissing_) {
+            if (syscall(SYS_renameat2, AT_FDCWD, hostPath.c_str(), filesFd_, candidate.c_str(), RENAME_NOREPLACE) == 0)
+                return 0;
+            if (errno != EINVAL && errno != ENOSYS) return errno;
+            noReplaceMissing_ = true;
+        }
+#endif
+        // The name was free a moment ago; this is as close as such a file system gets.
+        return renameat(AT_FDCWD, hostPath.c_str(), filesFd_, candidate.c_str()) == 0 ? 0 : errno;
+    }
+
+    // Names near NAME_MAX are cut at a character boundary so the info name still fits.
+    static std::string Shortened(const std::string& name)
+    {
+        constexpr size_t limit = kMaxTrashName - 8;   // room for ".<number>"
+        if (name.size() <= limit) return name;
+        size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        return name.substr(0, cut);
+    }
+
+    std::string root_;
+    std::string error_;
+    int filesFd_ = -1, infoFd_ = -1;
+    bool noReplaceMissing_ = false;
+    std::unordered_map<std::string, unsigned> nextNumber_;   // where the search for a free name resumes
+};
+
+bool AllDigits(std::string_view s)
+{
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The trash at the top of a mount other than the home one: an administrator's sticky
+// ".Trash/$uid" when there is one, else our own ".Trash-$uid".
+std::unique_ptr<TrashFolder> OpenTopTrash(const std::string& top)
+{
+    const std::string uid = std::to_string(getuid());
+    auto trash = std::make_unique<TrashFolder>();
+    const std::string shared = Join(top, ".Trash");
+    struct stat st {};
+    if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        const std::string mine = Join(shared, uid);
+        if ((mkdir(mine.c_str(), 0700) == 0 || errno == EEXIST) && IsOwnPrivateFolder(mine) && trash->Open(mine))
+            return trash;
+        trash = std::make_unique<TrashFolder>();
+    }
+    const std::string own = Join(top, ".Trash-" + uid);
+    if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+        trash->SetError(errno);
+        return trash;
+    }
+    if (!IsOwnPrivateFolder(own)) {
+        trash->SetError(EACCES);   // a link or someone else's folder must not receive our files
+        return trash;
+    }
+    trash->Open(own);
+    return trash;
+}
+
+// The top of the mount holding `folder`: walk up while the parent is on the same mount.
+std::string MountTop(std::string folder, const MountKey& key)
+{
+    while (folder != "/") {
+        const std::string parent = FolderOf(folder);
+        const auto parentKey = KeyOf(parent);
+        if (!parentKey || !(*parentKey == key)) break;
+        folder = parent;
+    }
+    return folder;
+}
+
+std::string PercentEncoded(std::string_view path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.' || c == '~' || c == '/';
+        if (plain) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string DeletionDate()
+{
+    // Formatting once per second is enough for a batch of thousands.
+    static thread_local time_t lastSecond = -1;
+    static thread_local std::string lastText;
+    const time_t now = time(nullptr);
+    if (now != lastSecond) {
+        struct tm local {};
+        localtime_r(&now, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+        lastText = text;
+        lastSecond = now;
+    }
+    return lastText;
+}
+
+bool IsBelow(std::string_view path, std::string_view folder)
+{
+    return path.size() > folder.size() + 1 && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
+}
+
+bool LiesInTrash(const std::string& hostPath)
+{
+    // Any user's ".Trash-<uid>" or ".Trash/<uid>" folder holds trashed files only.
+    size_t start = 0;
+    std::string_view previous;
+    const std::string_view path = hostPath;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view component = path.substr(start, end - start);
+        const bool hasMore = end < path.size() && end + 1 < path.size();
+        if (hasMore) {
+            if (component.size() > 7 && component.substr(0, 7) == ".Trash-" && AllDigits(component.substr(7))) return true;
+            if (previous == ".Trash" && AllDigits(component)) return true;
+        }
+        previous = component;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<TrashOutcome> MoveToTrash(const std::vector<std::string>& paths)
+{
+    std::vector<TrashOutcome> outcomes(paths.size());
+
+    const std::string homeTrashPath = HomeTrashPath();
+    std::unique_ptr<TrashFolder> homeTrash;
+    std::optional<MountKey> homeKey;
+    bool homeTried = false;
+    std::map<MountKey, std::unique_ptr<TrashFolder>> otherTrashes;
+    std::string lastFolder;
+    std::optional<MountKey> lastFolderKey;
+
+    for (size_t i = 0; i < paths.size(); ++i) {
+        TrashOutcome& outcome = outcomes[i];
+        auto host = Drives::Get().ToHost(paths[i]);
+        if (!host || host->empty()) {
+            outcome.error = SystemErrorText(ENOENT);
+            continue;
+        }
+        while (host->size() > 1 && host->back() == '/') host->pop_back();
+        if (host->front() != '/') {
+            char cwd[PATH_MAX];
+            if (!getcwd(cwd, sizeof cwd)) {
+                outcome.error = SystemErrorText(errno);
+                continue;
+            }
+            *host = Join(cwd, *host);
+        }
+        struct stat st {};
+        if (lstat(host->c_str(), &st) != 0) {
+            outcome.error = SystemErrorText(errno);
+            continue;
+        }
+        const std::string folder = FolderOf(*host);
+        const std::string name = host->substr(host->rfind('/') + 1);
+        if (folder != lastFolder) {
+            lastFolder = folder;
+            lastFolderKey = KeyOf(folder);
+        }
+        if (!lastFolderKey) {
+            outcome.error = SystemErrorText(errno);
+            continue;
+        }
+
+        if (!homeTried) {
+            homeTried = true;
+            homeTrash = std::make_unique<TrashFolder>();
+            if (homeTrash->Open(homeTrashPath)) homeKey = KeyOf(homeTrashPath);
+        }
+        TrashFolder* trash = nullptr;
+        if (homeKey && *homeKey == *lastFolderKey) {
+            trash = homeTrash.get();
+        } else {
+            auto& slot = otherTrashes[*lastFolderKey];
+            if (!slot) slot = OpenTopTrash(MountTop(folder, *lastFolderKey));
+            trash = slot.get();
+        }
+        if (!trash->Usable()) {
+            outcome.error = trash->Error();
+            continue;
+        }
+
+        const std::string info = "[Trash Info]\nPath=" + PercentEncoded(*host) + "\nDeletionDate=" + DeletionDate() + "\n";
+        if (const int failure = trash->Put(*host, name, info)) {
+            outcome.error = SystemErrorText(failure);
+            continue;
+        }
+        outcome.trashed = true;
+    }
+    return outcomes;
+}
+
+bool IsInTrash(std::string_view path)
+{
+    const auto host = Drives::Get().ToHost(path);
+    if (!host) return false;
+    const std::string homeTrash = HomeTrashPath();
+    if (IsBelow(*host, homeTrash) || LiesInTrash(*host)) return true;
+
+    // The same places reached through links: compare the resolved folder of the path with
+    // the resolved home trash.
+    char resolvedTrash[PATH_MAX];
+    char resolvedFolder[PATH_MAX];
+    if (!realpath(homeTrash.c_str(), resolvedTrash)) return false;
+    if (!realpath(FolderOf(*host).c_str(), resolvedFolder)) return false;
+    const std::string folder = resolvedFolder;
+    return folder == resolvedTrash || IsBelow(folder, resolvedTrash) || LiesInTrash(folder + "/x");
+}
+
+} // namespace vl::platform

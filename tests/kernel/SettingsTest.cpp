@@ -1,0 +1,123 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "kernel/KernelSettings.h"
+#include "support/TestHome.h"
+
+namespace vl {
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    test::TestHome home;
+    SettingsStore store;
+    void Put(const char* key, const char* value) { ASSERT_TRUE(WriteSetting(store, key, value)); }
+};
+
+TEST_F(Settings, KeysIgnoreCase)
+{
+    Put("catTemporary Files", "True");
+    Put("CATTEMPORARY FILES", "False");
+    EXPECT_EQ(store.Get(kSettingsApplication, kSettingsSection, "cattemporary files"), "False");
+    Put("scnOld Log#", "1");
+    EXPECT_TRUE(ReadFlagSetting(store, "scnold log#", false));
+}
+
+TEST_F(Settings, FlagConversions)
+{
+    struct Case {
+        const char* stored;
+        bool fallback;
+        bool expected;
+    } cases[] = {
+        {"True", false, true}, {"false", true, false}, {"FALSE", true, false}, {"0", true, false},
+        {"7", false, true},    {"-1", false, true},    {"yes", true, true},    {"yes", false, false},
+        {"", true, true},
+    };
+    for (const Case& c : cases) {
+        Put("IsFree", c.stored);
+        EXPECT_EQ(ReadFlagSetting(store, "IsFree", c.fallback), c.expected) << "'" << c.stored << "'";
+    }
+}
+
+TEST_F(Settings, LoadGivesDefaultsForAbsentAndCorruptValues)
+{
+    Put("DeleteTag", "55");
+    Put("LockTag", "ten");          // not a number
+    Put("AttrR", "70000");          // beyond a 16-bit integer
+    Put("IsLock", "False");
+    Put("HiColor", "255");
+    KernelSettings s;
+    s.DeleteTag = 1;
+    s.LockTag = 2;
+    LoadSettings(store, s);
+    EXPECT_EQ(s.DeleteTag, 55);
+    EXPECT_EQ(s.LockTag, 10);
+    EXPECT_EQ(s.AttrR, 25);
+    EXPECT_FALSE(s.IsLock);
+    EXPECT_EQ(s.HiColor, 255);
+    EXPECT_EQ(s.FileAmberValue, 75);
+    EXPECT_EQ(KernelSettings{}.HiColor, -2147483634);
+}
+
+TEST_F(Settings, SaveWrites26KeysAndNotTheTwoMenuKeys)
+{
+    KernelSettings s;
+    s.ScanSpeed = 3;
+    s.ShowLegend = false;
+    ASSERT_TRUE(SaveSettings(store, s));
+    std::ifstream in(store.Path());
+    std::string line;
+    int keys = 0;
+    while (std::getline(in, line))
+        if (line.find('=') != std::string::npos) ++keys;
+    EXPECT_EQ(keys, 26);
+    EXPECT_FALSE(store.Get(kSettingsApplication, kSettingsSection, "ShowLegend"));
+    EXPECT_FALSE(store.Get(kSettingsApplication, kSettingsSection, "ShowStatusBar"));
+    EXPECT_EQ(store.Get(kSettingsApplication, kSettingsSection, "scanspeed"), "3");
+    EXPECT_EQ(store.Get(kSettingsApplication, kSettingsSection, "IsFree"), "False");
+    KernelSettings back;
+    back.ScanSpeed = 0;
+    LoadSettings(store, back);
+    EXPECT_EQ(back.ScanSpeed, 3);
+    EXPECT_TRUE(back.ShowLegend);
+}
+
+TEST_F(Settings, DeleteApplicationRemovesOnlyItsSections)
+{
+    Put("DeleteTag", "50");
+    ASSERT_TRUE(store.Set("Other App", "Settings", "Keep", "1"));
+    ASSERT_TRUE(store.DeleteApplication("velmora professional"));
+    EXPECT_FALSE(store.Get(kSettingsApplication, kSettingsSection, "DeleteTag"));
+    EXPECT_EQ(store.Get("Other App", "Settings", "Keep"), "1");
+}
+
+TEST_F(Settings, ValuesWithLineBreaksAndEqualsSurvive)
+{
+    ASSERT_TRUE(store.Set("A", "B", "key=with\\odd", "line1\r\nline2 = x\\"));
+    EXPECT_EQ(store.Get("A", "B", "KEY=WITH\\ODD"), "line1\r\nline2 = x\\");
+}
+
+TEST_F(Settings, FailedWriteKeepsTheOldStore)
+{
+    Put("DeleteTag", "50");
+    // A folder where the new file would go makes the write fail.
+    std::filesystem::create_directory(store.Path() + ".new");
+    std::string error;
+    EXPECT_FALSE(WriteSetting(store, "DeleteTag", "60", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(store.Get(kSettingsApplication, kSettingsSection, "DeleteTag"), "50");
+}
+
+TEST(SafetyBands, EdgesBelongToTheLowerBand)
+{
+    KernelSettings s;
+    EXPECT_EQ(BandOf(40, s), SafetyBand::Critical);
+    EXPECT_EQ(BandOf(41, s), SafetyBand::Caution);
+    EXPECT_EQ(BandOf(75, s), SafetyBand::Caution);
+    EXPECT_EQ(BandOf(76, s), SafetyBand::Safe);
+}
+
+} // namespace
+} // namespace vl
