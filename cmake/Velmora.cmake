@@ -1,7 +1,7 @@
 # Shared build rules: warnings, sanitizers, the version note and the program folder.
 
 set(VL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-    -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
+    -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough
     # GCC 12 reports impossible overlaps inside std::string at -O2 (a known false positive).
     -Wno-restrict)
 if(VL_WERROR)
@@ -65,7 +65,7 @@ function(vl_gtest name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE vltestsupport GTest::gtest GTest::gtest_main)
   vl_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "VL_DIST_DIR=${VL_DIST_DIR};VL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 

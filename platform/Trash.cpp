@@ -139,11 +139,6 @@ public:
         for (;; ++next) {
             std::string candidate = base;
             if (next > 1) candidate += "." + std::to_string(next);
-            // A file left in files/ without its info still owns the name.
-            struct stat st {};
-            if (fstatat(filesFd_, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
-            if (errno != ENOENT) return errno;
-
             const std::string infoName = candidate + ".trashinfo";
             const int fd = openat(infoFd_, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd < 0) {
@@ -154,7 +149,7 @@ public:
             if (close(fd) != 0 && !failure) failure = errno;
             if (!failure) {
                 failure = MoveIn(hostPath, candidate);
-                if (failure == EEXIST) {   // taken between the check and the move
+                if (failure == EEXIST) {   // a file left in files/ without its info owns the name
                     unlinkat(infoFd_, infoName.c_str(), 0);
                     continue;
                 }
@@ -192,7 +187,10 @@ private:
             noReplaceMissing_ = true;
         }
 #endif
-        // The name was free a moment ago; this is as close as such a file system gets.
+        // Without the kernel's help: check, then move. Only a race with another trasher of
+        // the same name could slip between the two.
+        struct stat st {};
+        if (fstatat(filesFd_, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
         return renameat(AT_FDCWD, hostPath.c_str(), filesFd_, candidate.c_str()) == 0 ? 0 : errno;
     }
 
@@ -344,6 +342,11 @@ std::vector<TrashOutcome> MoveToTrash(const std::vector<std::string>& paths)
             continue;
         }
         while (host->size() > 1 && host->back() == '/') host->pop_back();
+        // A drive root is never a file to throw away, even when it maps to a plain folder.
+        if (const Drive* drive = Drives::Get().Find(DriveLetterOf(paths[i])); drive && drive->hostRoot == *host) {
+            outcome.error = SystemErrorText(EPERM);
+            continue;
+        }
         if (host->front() != '/') {
             char cwd[PATH_MAX];
             if (!getcwd(cwd, sizeof cwd)) {
@@ -351,11 +354,6 @@ std::vector<TrashOutcome> MoveToTrash(const std::vector<std::string>& paths)
                 continue;
             }
             *host = Join(cwd, *host);
-        }
-        struct stat st {};
-        if (lstat(host->c_str(), &st) != 0) {
-            outcome.error = SystemErrorText(errno);
-            continue;
         }
         const std::string folder = FolderOf(*host);
         const std::string name = host->substr(host->rfind('/') + 1);
