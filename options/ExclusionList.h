@@ -1,0 +1,40 @@
+#pragma once
+// The exclusion list "exclude.lst" of the program folder: 8-bit text, one path per line, lines
+// ending in CR LF, nothing else. A line that names an existing folder is a folder exclusion,
+// any other line a file exclusion; which is which is decided whenever the file is read, so a
+// folder deleted since it was added turns into a file line.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vl::options {
+
+inline constexpr std::string_view kExclusionFileName = "exclude.lst";
+
+struct ExclusionEntry {
+    std::string path;        // the line as stored
+    bool isFolder = false;   // the line named an existing folder when it was read
+};
+
+struct ExclusionRead {
+    std::vector<std::string> lines;   // in file order, blank lines left out
+    bool found = false;               // the file could be opened
+    std::string error;                // why the reading stopped early or never started
+};
+
+// The path of the list in a program folder (which ends in "\").
+std::string ExclusionListPath(std::string_view appFolder);
+
+// Reads the lines of the list. A missing file gives no lines; a read error ends the reading
+// and keeps the lines read before it. Lines may end in CR LF or a bare LF.
+ExclusionRead ReadExclusionLines(std::string_view windowsPath);
+
+// Each line with its kind, as the options window and the scan run see it.
+std::vector<ExclusionEntry> ClassifyExclusions(const std::vector<std::string>& lines);
+
+// Writes the list anew: every line followed by CR LF, in the given order. The file is
+// replaced only once the new one is complete; false (with the system's reason) otherwise.
+bool WriteExclusionList(std::string_view windowsPath, const std::vector<std::string>& lines, std::string* error = nullptr);
+
+} // namespace vl::options

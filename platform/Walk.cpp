@@ -1,0 +1,169 @@
+#include "platform/Walk.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace vl::platform {
+namespace {
+
+// The kernel's record of getdents64.
+struct LinuxDirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+constexpr size_t kBatchBytes = 64 * 1024;
+
+} // namespace
+
+WalkFolder::~WalkFolder()
+{
+    Close();
+}
+
+WalkFolder::WalkFolder(WalkFolder&& other) noexcept : fd_(other.fd_), device_(other.device_), inode_(other.inode_)
+{
+    other.fd_ = -1;
+}
+
+WalkFolder& WalkFolder::operator=(WalkFolder&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        device_ = other.device_;
+        inode_ = other.inode_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void WalkFolder::Close()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool WalkFolder::Open(const std::string& hostPath)
+{
+    Close();
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    device_ = uint64_t(st.st_dev);
+    inode_ = uint64_t(st.st_ino);
+    return true;
+}
+
+bool WalkFolder::OpenChild(const WalkFolder& parent, const char* name)
+{
+    Close();
+    if (parent.fd_ < 0) return false;
+    const int fd = ::openat(parent.fd_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    // A mount point shows the device of the mounted file system once opened.
+    if (::fstat(fd, &st) != 0 || uint64_t(st.st_dev) != parent.device_) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    device_ = uint64_t(st.st_dev);
+    inode_ = uint64_t(st.st_ino);
+    return true;
+}
+
+long WalkFolder::ReadBatch(std::vector<char>& buffer)
+{
+    if (buffer.size() < kBatchBytes) buffer.resize(kBatchBytes);
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd_, buffer.data(), buffer.size());
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno == EINVAL && buffer.size() < 16 * kBatchBytes) {
+            buffer.resize(buffer.size() * 2);   // a name longer than the buffer holds
+            continue;
+        }
+        return -1;
+    }
+}
+
+size_t DecodeWalkEntry(const std::vector<char>& buffer, size_t offset, RawWalkEntry& entry)
+{
+    const auto* d = reinterpret_cast<const LinuxDirent64*>(buffer.data() + offset);
+    const size_t next = offset + d->d_reclen;
+    const char* name = d->d_name;
+    entry.name = nullptr;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) return next;
+    const size_t length = std::strlen(name);
+    if (std::memchr(name, '\\', length)) return next;
+    entry.name = name;
+    entry.length = length;
+    switch (d->d_type) {
+    case DT_DIR: entry.kind = WalkEntryKind::Folder; break;
+    case DT_UNKNOWN: entry.kind = WalkEntryKind::Unknown; break;
+    default: entry.kind = WalkEntryKind::File; break;
+    }
+    return next;
+}
+
+bool WalkFolder::Stat(const char* name, WalkStat& out) const
+{
+    struct stat st {};
+    if (fd_ < 0 || ::fstatat(fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    out.isFolder = S_ISDIR(st.st_mode);
+    out.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    out.device = uint64_t(st.st_dev);
+    return true;
+}
+
+std::optional<uint64_t> HostFileSize(const std::string& hostPath)
+{
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, hostPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
+
+std::optional<std::string> ReadHostBytes(const std::string& hostPath, uint64_t offset, size_t count)
+{
+    // O_NOFOLLOW and O_NONBLOCK: a link or a FIFO named like a waste file must not make the
+    // scanner read elsewhere or hang.
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes(count, '\0');
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, count - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+} // namespace vl::platform

@@ -1,0 +1,113 @@
+#pragma once
+// The fast folder walk of the scanner and the folder search. A folder is opened once, its
+// entries are read in large batches with getdents64, and every size is read with fstatat
+// relative to the open folder, so the kernel never resolves a full path per file. Children are
+// opened relative to their parent in the same way.
+//
+// Links and races:
+// - Symbolic links are never followed below the starting folder: a link is an entry of its own
+//   (size 0, like the platform's listing) and a linked folder is not entered. Children are opened
+//   with O_NOFOLLOW, so a folder swapped for a link between the listing and the opening is refused
+//   rather than walked.
+// - A walk never leaves the file system it started on: a child whose device differs from its
+//   parent's (a mount point) is not entered. Bind mounts of the same file system share a device
+//   and are entered; the drive list gives such mounts no letter of their own.
+// - Entries can vanish or change between the listing and the size read; such an entry simply has
+//   no size (the caller drops or skips it). Nothing is ever read twice to "confirm" it.
+// - Names holding "\" cannot be expressed in the suite's paths and are left out, as everywhere.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vl::platform {
+
+enum class WalkEntryKind : uint8_t {
+    File,      // anything that is not a folder: regular files, links, devices, sockets
+    Folder,
+    Unknown,   // the file system did not say; Stat tells
+};
+
+struct WalkStat {
+    bool isFolder = false;
+    uint64_t size = 0;     // bytes of a regular file, 0 for anything else
+    uint64_t device = 0;
+};
+
+class WalkFolder {
+public:
+    WalkFolder() = default;
+    ~WalkFolder();
+    WalkFolder(WalkFolder&& other) noexcept;
+    WalkFolder& operator=(WalkFolder&& other) noexcept;
+    WalkFolder(const WalkFolder&) = delete;
+    WalkFolder& operator=(const WalkFolder&) = delete;
+
+    // Opens the starting folder of a walk by its host path (links in the path itself are
+    // followed, as a user's path would be).
+    bool Open(const std::string& hostPath);
+    // Opens a child folder of an open folder; refused for links and for a child on another
+    // file system than this folder.
+    bool OpenChild(const WalkFolder& parent, const char* name);
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close();
+    uint64_t Device() const { return device_; }
+    uint64_t Inode() const { return inode_; }
+
+    // Reads every entry of the folder and calls visit(name, length, kind) for each, "." and
+    // ".." left out. `buffer` is working space reused across folders. False when the folder
+    // could not be read to its end (the entries met so far have been visited).
+    template <typename Visit>
+    bool ForEachEntry(std::vector<char>& buffer, Visit&& visit);
+
+    // The size and kind of an entry of this folder, links not followed; none when it is gone.
+    bool Stat(const char* name, WalkStat& out) const;
+
+private:
+    // One batch of raw entries; the number of bytes filled, 0 at the end, -1 on error.
+    long ReadBatch(std::vector<char>& buffer);
+
+    int fd_ = -1;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
+};
+
+// The size of one file (links not followed); none when it cannot be read.
+std::optional<uint64_t> HostFileSize(const std::string& hostPath);
+
+// Reads up to `count` bytes of a file starting at byte `offset`; none when the file cannot be
+// opened or read. Fewer bytes come back when the file is shorter.
+std::optional<std::string> ReadHostBytes(const std::string& hostPath, uint64_t offset, size_t count);
+
+// --- implementation of the template ---
+
+struct RawWalkEntry {
+    const char* name;
+    size_t length;
+    WalkEntryKind kind;
+};
+
+// Decodes the entry at `offset` of a batch; returns the offset of the next entry.
+size_t DecodeWalkEntry(const std::vector<char>& buffer, size_t offset, RawWalkEntry& entry);
+
+template <typename Visit>
+bool WalkFolder::ForEachEntry(std::vector<char>& buffer, Visit&& visit)
+{
+    if (fd_ < 0) return false;
+    for (;;) {
+        const long filled = ReadBatch(buffer);
+        if (filled < 0) return false;
+        if (filled == 0) return true;
+        for (size_t offset = 0; offset < size_t(filled);) {
+            RawWalkEntry entry{};
+            offset = DecodeWalkEntry(buffer, offset, entry);
+            if (!entry.name) continue;
+            visit(entry.name, entry.length, entry.kind);
+        }
+    }
+}
+
+} // namespace vl::platform
