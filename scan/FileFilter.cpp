@@ -1,0 +1,118 @@
+#include "scan/FileFilter.h"
+
+#include "scanreg/ScanRegistry.h"
+
+namespace vl::scan {
+
+FileFilter::FileFilter(const ScanRegistry& registry)
+{
+    const int count = registry.Scans.Count();
+    scans_.reserve(size_t(count));
+    for (int s = 1; s <= count; ++s) {
+        const ScanDef& def = registry.Scans[s];
+        Compiled c;
+        c.active = def.Active;
+        c.location = def.Has(ScanMatch::MatchLocation) || def.Has(ScanMatch::MatchUserFolder);
+        c.includeSubfolders = def.IncludeSubfolders;
+        if (def.Has(ScanMatch::MatchName)) c.name = NameTest::Equal;
+        else if (def.Has(ScanMatch::MatchExtension)) c.name = NameTest::Extension;
+        else if (def.Has(ScanMatch::MatchNamePrefix)) c.name = NameTest::Prefix;
+        else if (def.Has(ScanMatch::MatchNameContains)) c.name = NameTest::Contains;
+        if (def.Has(ScanMatch::MatchSizeEqual)) c.size = SizeTest::Equal;
+        else if (def.Has(ScanMatch::MatchSizeAbove)) c.size = SizeTest::Above;
+        else if (def.Has(ScanMatch::MatchSizeBelow)) c.size = SizeTest::Below;
+        c.content = def.Has(ScanMatch::MatchContent);
+        c.anyTest = c.location || c.name != NameTest::None || c.size != SizeTest::None || c.content;
+        c.sizeValue = def.SizeValue;
+        // Position 1 is the first byte; a position below it reads from the start.
+        c.contentOffset = def.ContentOffset > 1 ? uint64_t(def.ContentOffset - 1) : 0;
+        c.signature = def.ContentSignature;
+        if (c.location)
+            for (size_t k = 1; k < def.ScanLocations.size(); ++k) c.locations.push_back(def.ScanLocations[k]);
+        if (c.name != NameTest::None)
+            for (int k = 1; k <= def.NameCount && size_t(k) < def.Names.size(); ++k) c.names.push_back(def.Names[size_t(k)]);
+        scans_.push_back(std::move(c));
+    }
+    locationPasses_.assign(scans_.size(), 0);
+}
+
+void FileFilter::SetFolder(std::string_view upperFolder)
+{
+    for (size_t i = 0; i < scans_.size(); ++i) {
+        const Compiled& c = scans_[i];
+        bool pass = false;
+        if (c.location) {
+            for (const std::string& location : c.locations) {
+                // string_view equality and starts_with compare the lengths first.
+                if (c.includeSubfolders ? upperFolder.starts_with(location) : upperFolder == location) {
+                    pass = true;
+                    break;
+                }
+            }
+        }
+        locationPasses_[i] = pass;
+    }
+}
+
+std::string_view FileFilter::ExtensionOf(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    return name.substr(dot + 1);
+}
+
+bool FileFilter::NamePasses(const Compiled& scan, std::string_view upperName, std::string_view extension) const
+{
+    switch (scan.name) {
+    case NameTest::Equal:
+        for (const std::string& n : scan.names)
+            if (upperName == n) return true;
+        return false;
+    case NameTest::Extension:
+        for (const std::string& n : scan.names)
+            if (extension == n) return true;
+        return false;
+    case NameTest::Prefix:
+        for (const std::string& n : scan.names)
+            if (upperName.starts_with(n)) return true;
+        return false;
+    case NameTest::Contains:
+        for (const std::string& n : scan.names)
+            if (upperName.find(n) != std::string_view::npos) return true;
+        return false;
+    case NameTest::None: break;
+    }
+    return true;
+}
+
+int FileFilter::FirstClaim(std::string_view upperName, int64_t size, ContentSource& content) const
+{
+    const std::string_view extension = ExtensionOf(upperName);
+    for (size_t i = 0; i < scans_.size(); ++i) {
+        const Compiled& c = scans_[i];
+        if (!c.anyTest) continue;
+        if (c.location && !locationPasses_[i]) continue;
+        if (c.name != NameTest::None && !NamePasses(c, upperName, extension)) continue;
+        switch (c.size) {
+        case SizeTest::Equal:
+            if (size != c.sizeValue) continue;
+            break;
+        case SizeTest::Above:
+            if (size <= c.sizeValue) continue;
+            break;
+        case SizeTest::Below:
+            if (size >= c.sizeValue) continue;
+            break;
+        case SizeTest::None: break;
+        }
+        if (c.content) {
+            // A file that cannot be read, or is too short, does not hold the signature.
+            const std::optional<std::string> bytes = content.Read(c.contentOffset, c.signature.size());
+            if (!bytes || *bytes != c.signature) continue;
+        }
+        return int(i + 1);
+    }
+    return 0;
+}
+
+} // namespace vl::scan

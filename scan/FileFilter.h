@@ -1,0 +1,66 @@
+#pragma once
+// The tests of the file filter phase, prepared once per run from the scans in registry order.
+// The location tests depend only on the folder, so they are taken once per folder; the walk
+// lists a folder's files together, so a folder change is rare. The name, size and content
+// tests are taken per file, cheapest first, and the first scan whose tests all hold claims it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vl {
+class ScanRegistry;
+}
+
+namespace vl::scan {
+
+// Reads the bytes of the file under test for a content test.
+class ContentSource {
+public:
+    virtual ~ContentSource() = default;
+    // Up to `count` bytes from byte `offset`; none when the file cannot be read.
+    virtual std::optional<std::string> Read(uint64_t offset, size_t count) = 0;
+};
+
+class FileFilter {
+public:
+    // Takes the scans as they stand (ScanLocations made, Active set).
+    explicit FileFilter(const ScanRegistry& registry);
+
+    // The folder of the next files, upper-cased and ending in "\".
+    void SetFolder(std::string_view upperFolder);
+    // The number of the first scan that claims a file of the current folder, 0 when none.
+    // `upperName` is the file name upper-cased.
+    int FirstClaim(std::string_view upperName, int64_t size, ContentSource& content) const;
+    bool IsActive(int scan) const { return scans_[size_t(scan - 1)].active; }
+    int ScanCount() const { return int(scans_.size()); }
+
+    // The text after the last "." of a name; empty when it has none or ends with it.
+    static std::string_view ExtensionOf(std::string_view name);
+
+private:
+    enum class NameTest : uint8_t { None, Equal, Extension, Prefix, Contains };
+    enum class SizeTest : uint8_t { None, Equal, Above, Below };
+    struct Compiled {
+        bool active = false;
+        bool location = false;
+        bool includeSubfolders = false;
+        NameTest name = NameTest::None;
+        SizeTest size = SizeTest::None;
+        bool content = false;
+        bool anyTest = false;
+        int64_t sizeValue = 0;
+        uint64_t contentOffset = 0;
+        std::string signature;
+        std::vector<std::string> locations;   // upper-cased, ending in "\"
+        std::vector<std::string> names;       // upper-cased
+    };
+    bool NamePasses(const Compiled& scan, std::string_view upperName, std::string_view extension) const;
+
+    std::vector<Compiled> scans_;
+    std::vector<unsigned char> locationPasses_;   // per scan, for the current folder
+};
+
+} // namespace vl::scan

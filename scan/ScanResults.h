@@ -1,0 +1,229 @@
+#pragma once
+// The record of one scan run: the drive table with its totals, the scan statistics, the files
+// the walk listed and the files the scans claimed. A whole disk can list millions of files, so
+// the lists are stored compactly: every folder is kept once (its name and its parent), every
+// name once in a shared byte arena, and a listed file is a name, a folder number and its size.
+// Folder texts are rebuilt on demand; the lists are 1-based like the rest of the suite.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vl {
+class Messages;
+}
+
+namespace vl::scan {
+
+struct DriveInfo {
+    std::string RootPath;        // "C:\"
+    std::string VolumeLabel;
+    uint32_t SerialNumber = 0;
+    std::string FileSystem;      // at most 10 characters
+    std::string DriveTypeText;
+    std::string CapacityText;
+    std::string FreeText;
+    std::string UsedText;
+    double WasteBytes = 0;
+    int32_t TotalFiles = 0;
+    int32_t TotalFolders = 0;
+    int32_t WasteFiles = 0;
+};
+
+struct ScanStatistics {
+    // Wider than the 16 bits of old: a fast scan of a big disk lists more than 32767 files a
+    // second, which must not overflow.
+    int32_t AverageFilesPerSecond = 0;
+    std::string TotalTimeText;
+    std::string ProblemFileRateText;
+    std::string SystemProblemRateText;   // no step fills it
+};
+
+// Growable storage in fixed blocks: no reallocation copies, so the peak memory of a big walk
+// stays at what the entries need.
+template <class T, size_t kBlock = 65536>
+class BlockArray {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    const T& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    void push_back(const T& value)
+    {
+        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
+        (*this)[size_++] = value;
+    }
+    void pop_back() { --size_; }
+    void clear()
+    {
+        blocks_.clear();
+        blocks_.shrink_to_fit();
+        size_ = 0;
+    }
+    size_t BytesReserved() const { return blocks_.size() * kBlock * sizeof(T); }
+
+private:
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t size_ = 0;
+};
+
+// Names and folders of a run, each stored once.
+class PathStore {
+public:
+    using FolderId = uint32_t;
+    struct NameRef {
+        uint64_t offset = 0;
+        uint32_t length = 0;
+    };
+
+    // A folder where a walk starts: its full text as walked (ending in "\") and its host path.
+    FolderId AddRoot(std::string_view windowsPath, std::string hostPath);
+    FolderId AddChild(FolderId parent, std::string_view name);
+    NameRef AddName(std::string_view name);
+
+    std::string_view Name(NameRef ref) const;
+    std::string_view FolderName(FolderId folder) const;   // the last component, or a root's full text
+    FolderId Parent(FolderId folder) const;                // kNone for a root
+    bool IsRoot(FolderId folder) const;
+    size_t FolderCount() const { return folders_.size(); }
+
+    // The folder as walked, ending in "\".
+    std::string FolderPath(FolderId folder) const;
+    // The folder on the host, no trailing "/" (except for "/").
+    std::string HostPath(FolderId folder) const;
+
+    void Clear();
+    size_t BytesReserved() const;
+
+    static constexpr FolderId kNone = 0xFFFFFFFFu;
+
+private:
+    struct Folder {
+        uint64_t nameOffset;
+        uint32_t parent;       // kNone for a root
+        uint32_t nameLength;   // for a root: index into roots_
+    };
+    struct Root {
+        std::string windowsPath;
+        std::string hostPath;
+    };
+    std::vector<FolderId> Chain(FolderId folder) const;
+
+    BlockArray<Folder, 16384> folders_;
+    std::vector<Root> roots_;
+    std::vector<std::unique_ptr<char[]>> arena_;   // blocks of names
+    std::vector<size_t> arenaSizes_;
+    size_t arenaUsed_ = 0;                         // bytes used in the last block
+};
+
+// Every file the walk listed, with the size read while its folder was open.
+class WalkList {
+public:
+    explicit WalkList(PathStore& store) : store_(store) {}
+
+    int32_t WalkCount() const { return int32_t(entries_.size()); }
+    // 1-based, like the lists of old.
+    std::string_view WalkName(int32_t k) const { return store_.Name(Ref(k)); }
+    std::string WalkFolder(int32_t k) const { return store_.FolderPath(At(k).folder); }
+    PathStore::FolderId FolderId(int32_t k) const { return At(k).folder; }
+    PathStore::NameRef NameRefOf(int32_t k) const { return Ref(k); }
+    int64_t Size(int32_t k) const { return At(k).size; }
+    std::string HostPath(int32_t k) const;
+
+    void Add(PathStore::FolderId folder, std::string_view name, int64_t size);
+    // The drop rule: the last entry moves into place k. The caller examines place k again.
+    void Drop(int32_t k);
+    void Clear() { entries_.clear(); }
+    size_t BytesReserved() const { return entries_.BytesReserved(); }
+
+private:
+    struct Entry {
+        uint64_t nameOffset;
+        int64_t size;
+        uint32_t folder;
+        uint32_t nameLength;
+    };
+    const Entry& At(int32_t k) const { return entries_[size_t(k - 1)]; }
+    PathStore::NameRef Ref(int32_t k) const { return {At(k).nameOffset, At(k).nameLength}; }
+
+    PathStore& store_;
+    BlockArray<Entry> entries_;
+};
+
+// Every file a scan claimed: folder, name and the number of the claiming scan.
+class FoundList {
+public:
+    explicit FoundList(PathStore& store) : store_(store) {}
+
+    int32_t FoundCount() const { return count_; }
+    std::string_view FoundName(int32_t k) const { return store_.Name(At(k).name); }
+    std::string FoundFolder(int32_t k) const { return store_.FolderPath(At(k).folder); }
+    int16_t FoundReason(int32_t k) const { return At(k).reason; }
+
+    void Add(PathStore::FolderId folder, PathStore::NameRef name, int16_t reason);
+    // Empties the lists; the count stays unless asked (the end of a run keeps it).
+    void Erase(bool keepCount);
+
+private:
+    struct Entry {
+        PathStore::NameRef name;
+        uint32_t folder;
+        int16_t reason;
+    };
+    const Entry& At(int32_t k) const { return entries_[size_t(k - 1)]; }
+
+    PathStore& store_;
+    BlockArray<Entry, 4096> entries_;
+    int32_t count_ = 0;
+};
+
+class ScanResults {
+    // First, so that the lists built on it find it made.
+    PathStore store_;
+
+public:
+    static constexpr int kDriveSlots = 26;
+    static constexpr int kMaxDrives = 25;
+
+    ScanResults() : Walk(store_), Found(store_) {}
+    ScanResults(const ScanResults&) = delete;
+    ScanResults& operator=(const ScanResults&) = delete;
+
+    std::array<DriveInfo, kDriveSlots> DriveTable;
+    int16_t DriveCount = 0;
+    ScanStatistics Statistics;
+    WalkList Walk;
+    FoundList Found;
+    bool QuickScan = false;
+
+    PathStore& Paths() { return store_; }
+    const PathStore& Paths() const { return store_; }
+
+    // Empty drive table and lists, all counts 0.
+    void Reset();
+    // Adds a scanned drive; false (nothing recorded) beyond the 25th.
+    bool AddDrive(std::string rootPath);
+    // The drive entry (1 to DriveCount) whose RootPath equals the first three characters of
+    // the folder, upper-cased; 0 when there is none.
+    int DriveIndexOf(std::string_view folder) const;
+    // Empties the walk and found lists. `cancelled`: the counts go to 0 as well.
+    void EraseLists(bool cancelled);
+
+    // Sums of entries 1 to DriveCount into entry 0, then the statistics for `elapsedSeconds`.
+    void ComputeStatistics(int64_t elapsedSeconds);
+};
+
+// "2 minutes, 5 seconds.", "One minute, No seconds.", "No seconds."
+std::string TotalTimeText(int64_t elapsedSeconds);
+// "12.50%" or "0%"
+std::string ProblemFileRateText(int64_t wasteFiles, int64_t totalFiles);
+// Files per second, rounded; the file count itself when no time passed.
+int32_t AverageFilesPerSecond(int64_t totalFiles, int64_t elapsedSeconds);
+
+// "<n> bytes  (<size>)": the space texts of a drive entry.
+std::string SpaceText(double bytes, bool exact);
+
+} // namespace vl::scan

@@ -1,0 +1,663 @@
+#include "scan/ScanRun.h"
+
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+#include "kernel/Clock.h"
+#include "kernel/ErrorRecord.h"
+#include "kernel/Helpers.h"
+#include "kernel/KernelSettings.h"
+#include "kernel/Messages.h"
+#include "options/ExclusionList.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "platform/Walk.h"
+#include "scan/DriveType.h"
+#include "scan/FileFilter.h"
+#include "scanreg/ScanRegistry.h"
+
+namespace vl::scan {
+namespace {
+
+using platform::WalkEntryKind;
+using platform::WalkFolder;
+using platform::WalkStat;
+
+// Past this depth a folder is closed once listed and its children are opened by path, so a
+// pathologically deep tree cannot use up the descriptors.
+constexpr int kMaxHeldDepth = 128;
+
+bool IsLocationScan(const ScanDef& scan)
+{
+    return scan.Has(ScanMatch::MatchLocation) || scan.Has(ScanMatch::MatchUserFolder);
+}
+
+int64_t WholeSeconds(const Clock& clock)
+{
+    return int64_t(std::llround(clock.ElapsedSeconds()));
+}
+
+int16_t ErrorNumberOf(const std::exception& e)
+{
+    // The numbers the crash report has always used for these faults.
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return 7;        // out of memory
+    if (dynamic_cast<const std::out_of_range*>(&e)) return 9;     // subscript out of range
+    return 5;                                                       // invalid procedure call
+}
+
+// Reads the bytes of a walked file for the content tests; the path is made only when a
+// content test is reached, which few files get to.
+class WalkedFileContent : public ContentSource {
+public:
+    WalkedFileContent(const std::string& hostFolder, std::string_view name) : hostFolder_(hostFolder), name_(name) {}
+    std::optional<std::string> Read(uint64_t offset, size_t count) override
+    {
+        std::string path = hostFolder_;
+        if (path.empty() || path.back() != '/') path += '/';
+        path += name_;
+        return platform::ReadHostBytes(path, offset, count);
+    }
+
+private:
+    const std::string& hostFolder_;
+    std::string_view name_;
+};
+
+} // namespace
+
+ScanRun::ScanRun(const ScanRunContext& context) : c_(context), progress_(context.progress) {}
+
+void ScanRun::Fail(const char* location, const std::exception& e)
+{
+    ErrorRecord record;
+    record.number = ErrorNumberOf(e);
+    record.description = e.what();
+    record.line = step_;
+    record.value1 = std::to_string(c_.results.Walk.WalkCount());
+    record.value2 = std::to_string(c_.results.Found.FoundCount());
+    record.value3 = std::to_string(c_.results.DriveCount);
+    record.location = location;
+    c_.crash.ReportCrash(record);
+}
+
+// --- InitScan ---
+
+void ScanRun::InitScan(bool doQuickScan)
+{
+    try {
+        step_ = 1;
+        ScanProgress& sink = c_.progress;
+        // A new window: nothing of an earlier run's ending carries over.
+        c_.pacing.SetFinishingQuietly(false);
+        progress_.SetOverall(0, 3);
+        sink.FilterMark(PhaseMark::None, "");
+        c_.pacing.SetScanSpeed(c_.settings.ScanSpeed);
+
+        step_ = 2;
+        ScanRegistry& registry = c_.registry;
+        if (doQuickScan) {
+            progress_.SetPhase(0, 1);
+            for (DriveRow& row : c_.drives) row.ticked = false;
+            for (int s = 1; s <= registry.Scans.Count(); ++s) {
+                ScanDef& scan = registry.Scans[s];
+                if (!IsLocationScan(scan)) continue;
+                for (int k = 1; k <= scan.LocationCount && size_t(k) < scan.Locations.size(); ++k) {
+                    const std::string& location = scan.Locations[size_t(k)];
+                    if (location.empty()) continue;
+                    scan.Active = true;
+                    progress_.SetPhaseMax(progress_.PhaseMax() + 1);
+                    const std::string drive = ToUpper(std::string_view(location).substr(0, 2));
+                    for (DriveRow& row : c_.drives)
+                        if (ToUpper(row.text) == drive) row.ticked = true;
+                }
+            }
+        }
+        quickScan_ = doQuickScan;
+
+        step_ = 3;
+        filterNeeded_ = false;
+        for (int s = 1; s <= registry.Scans.Count(); ++s) {
+            ScanDef& scan = registry.Scans[s];
+            if (scan.Active) filterNeeded_ = true;
+            if (!IsLocationScan(scan)) continue;
+            scan.ScanLocations.assign(1, std::string());
+            scan.LocationLengths.assign(1, 0);
+            for (int k = 1; k <= scan.LocationCount && size_t(k) < scan.Locations.size(); ++k) {
+                std::string location = ToUpper(WithTrailingBackslash(scan.Locations[size_t(k)]));
+                scan.LocationLengths.push_back(int16_t(std::min<size_t>(location.size(), 32767)));
+                scan.ScanLocations.push_back(std::move(location));
+            }
+        }
+
+        step_ = 4;
+        if (filterNeeded_) progress_.SetOverallMax(4);
+        else sink.FilterMark(PhaseMark::Bypassed, "Bypassed");
+        sink.StatusText("Velmora Professional is initializing...");
+
+        // The window opens with its details hidden when the user hid them last time. Acted on
+        // at once: the flags are cleared when the run starts, so a request would be lost.
+        const std::string hidden = c_.store ? ReadTextSetting(*c_.store, "hwndScan", "") : std::string();
+        if (!hidden.empty() && c_.pacing.DetailsVisible()) {
+            c_.pacing.RequestDetailsToggle();
+            c_.pacing.CheckEvent();
+        }
+    } catch (const std::exception& e) {
+        Fail("InitScan", e);
+    }
+}
+
+// --- StartScan ---
+
+ScanRun::Outcome ScanRun::StartScan()
+{
+    try {
+        location_ = "StartScan";
+        step_ = 1;
+        ScanResults& results = c_.results;
+        results.Reset();
+        results.QuickScan = quickScan_;
+        c_.pacing.ClearForRun();
+        detectedCount_ = 0;
+        detectedBytes_ = 0;
+        folderCount_ = 0;
+        folderExclusions_.clear();
+        fileExclusions_.clear();
+        folderExclusionSet_.clear();
+        fileExclusionSet_.clear();
+        listedFolders_.clear();
+        c_.pacing.SetLastRefreshTimer(0);
+        c_.pacing.MarkLabelsStale();
+        c_.pacing.ProcessMessages();
+
+        step_ = 2;
+        if (!TakeDrives()) {
+            if (c_.pacing.Cancelled()) {
+                EndCancelled();
+                return Outcome::Cancelled;
+            }
+            c_.messages.ShowMessage("None of the selected drives were ready to be scanned!", "Scan Cancelled", 0);
+            c_.pacing.SetFinishingQuietly(true);
+            c_.progress.CloseWindow();
+            c_.host.ShowWizard();
+            return Outcome::NoDriveReady;
+        }
+
+        step_ = 4;
+        c_.host.CloseWizard();
+        LoadExclusions();
+
+        step_ = 5;
+        startSeconds_ = WholeSeconds(c_.clock);
+
+        step_ = 6;
+        std::vector<int32_t> rootFolders;
+        ReadVolumes(rootFolders);
+
+        step_ = 7;
+        const bool walked = quickScan_ ? WalkQuickSearch() : WalkFullSearch(rootFolders);
+        progress_.AdvanceOverall();
+        if (!walked || c_.pacing.Cancelled()) {
+            EndCancelled();
+            return Outcome::Cancelled;
+        }
+
+        step_ = 8;
+        if (filterNeeded_) {
+            c_.progress.FilterMark(PhaseMark::InProgress, "");
+            c_.progress.StatusText("Velmora Professional is searching for File Filter Waste...");
+            const bool filtered = FileTypeScan();
+            location_ = "StartScan";
+            c_.pacing.MarkLabelsStale();
+            if (filtered) {
+                progress_.AdvanceOverall();
+                c_.progress.FilterMark(PhaseMark::Done, "");
+            }
+        }
+
+        step_ = 9;
+        if (c_.pacing.Cancelled()) {
+            EndCancelled();
+            return Outcome::Cancelled;
+        }
+
+        step_ = 10;
+        c_.pacing.MarkLabelsStale();
+        progress_.SetPhase(0, results.Walk.WalkCount() == 0 ? 1 : results.Found.FoundCount());
+        c_.progress.StatusText("Velmora Professional is preparing a report for your evaluation...");
+        c_.progress.Icon(ScanIcon::Report);
+        c_.progress.Caption("Preparing Report");
+        c_.progress.ProgressText("Listing File Filter Waste...");
+        c_.pacing.ProcessMessages();
+        c_.host.ActivateNodes(results, c_.pacing, progress_);
+
+        step_ = 11;
+        if (c_.pacing.Cancelled()) {
+            EndCancelled();
+            return Outcome::Cancelled;
+        }
+
+        step_ = 12;
+        TidyUp();
+
+        step_ = 13;
+        results.ComputeStatistics(WholeSeconds(c_.clock) - startSeconds_);
+
+        step_ = 14;
+        const CompletedScan completed = MakeCompletedScan();
+
+        step_ = 16;
+        if (c_.pacing.Cancelled()) {
+            EndCancelled();
+            return Outcome::Cancelled;
+        }
+        c_.pacing.SetFinishingQuietly(true);
+        c_.progress.CloseWindow();
+        c_.host.ScanCompleted(completed);
+        return Outcome::Completed;
+    } catch (const std::exception& e) {
+        Fail(location_, e);
+        return Outcome::Failed;
+    }
+}
+
+bool ScanRun::TakeDrives()
+{
+    for (const DriveRow& row : c_.drives) {
+        if (!row.ticked) continue;
+        const std::string root = row.text + "\\";
+        const std::string letter = ToUpper(std::string_view(row.text).substr(0, 1));
+        for (;;) {
+            c_.pacing.ProcessMessages();
+            if (c_.pacing.Cancelled()) return false;
+            WalkFolder folder;
+            const auto host = platform::Drives::Get().ToHost(root);
+            bool listed = host && folder.Open(*host) && folder.ForEachEntry(batch_, [](const char*, size_t, WalkEntryKind) {});
+            if (listed) {
+                if (DriveType(root) == "CD-ROM disc" &&
+                    !c_.messages.AskQuestion("Drive " + letter +
+                                                 " is a CD-ROM disc!  Scanning a CD-ROM really is not of any use, as a "
+                                                 "CD-ROM disc is read only and you will not be able to modify any "
+                                                 "problems found.  Do you still want to scan this drive?",
+                                             "CD-ROM Disc", 0))
+                    break;
+                c_.results.AddDrive(ToUpper(row.text) + "\\");
+                break;
+            }
+            if (!c_.messages.AskQuestion("Drive " + letter +
+                                             " can not be accessed!\n\nEnsure there is a disk in the drive and that the "
+                                             "disk is formated to suit the Windows Operating System.\n\nWould you like "
+                                             "to retry the drive?",
+                                         "Drive Not Ready", 0))
+                break;
+        }
+    }
+    return c_.results.DriveCount > 0;
+}
+
+void ScanRun::LoadExclusions()
+{
+    const options::ExclusionRead read = options::ReadExclusionLines(options::ExclusionListPath(c_.appFolder));
+    for (const options::ExclusionEntry& entry : options::ClassifyExclusions(read.lines)) {
+        if (entry.isFolder) {
+            // The walk compares folders with their trailing "\"; a hand-written line without
+            // one would otherwise never exclude anything.
+            std::string folder = ToLower(WithTrailingBackslash(entry.path));
+            folderExclusionSet_.insert(folder);
+            folderExclusions_.push_back(std::move(folder));
+        } else {
+            std::string file = ToLower(entry.path);
+            fileExclusionSet_.insert(file);
+            fileExclusions_.push_back(std::move(file));
+        }
+    }
+}
+
+bool ScanRun::IsExcludedFolder(std::string_view folderPath) const
+{
+    return !folderExclusionSet_.empty() && folderExclusionSet_.count(ToLower(folderPath)) != 0;
+}
+
+bool ScanRun::IsExcludedFile(std::string_view name) const
+{
+    return !fileExclusionSet_.empty() && fileExclusionSet_.count(ToLower(name)) != 0;
+}
+
+void ScanRun::ReadVolumes(std::vector<int32_t>& rootFolders)
+{
+    ScanResults& results = c_.results;
+    double capacitySum = 0, freeSum = 0;
+    rootFolders.assign(size_t(results.DriveCount) + 1, 0);
+    for (int i = 1; i <= results.DriveCount; ++i) {
+        DriveInfo& drive = results.DriveTable[size_t(i)];
+        if (!quickScan_) {
+            WalkFolder root;
+            const auto host = platform::Drives::Get().ToHost(drive.RootPath);
+            int32_t count = 0;
+            if (host && root.Open(*host)) {
+                root.ForEachEntry(batch_, [&](const char* name, size_t, WalkEntryKind kind) {
+                    WalkStat st;
+                    if (kind == WalkEntryKind::Folder || (kind == WalkEntryKind::Unknown && root.Stat(name, st) && st.isFolder))
+                        ++count;
+                });
+            }
+            rootFolders[size_t(i)] = count;
+        }
+        if (const auto volume = platform::GetVolumeInformation(drive.RootPath)) {
+            drive.VolumeLabel = TrimAtNul(volume->label.substr(0, 255));
+            drive.FileSystem = TrimAtNul(volume->fileSystem.substr(0, 10));
+            drive.SerialNumber = volume->serial;
+        }
+        const double capacity = DriveSpace(drive.RootPath, true);
+        const double available = DriveSpace(drive.RootPath, false);
+        drive.CapacityText = SpaceText(capacity, false);
+        drive.FreeText = SpaceText(available, true);
+        drive.UsedText = SpaceText(capacity - available, true);
+        capacitySum += capacity;
+        freeSum += available;
+        drive.DriveTypeText = DriveType(drive.RootPath);
+    }
+    if (!quickScan_) {
+        // Entry 0's space texts, formed once the walk is done; kept here meanwhile.
+        DriveInfo& all = results.DriveTable[0];
+        all.CapacityText = SpaceText(capacitySum, false);
+        all.FreeText = SpaceText(freeSum, true);
+        all.UsedText = SpaceText(capacitySum - freeSum, true);
+    }
+}
+
+bool ScanRun::WalkQuickSearch()
+{
+    ScanResults& results = c_.results;
+    c_.progress.StatusText("Velmora Professional is performing a Quick Search...");
+    trackListed_ = true;
+    std::unordered_set<std::string> walked;
+    for (int s = 1; s <= c_.registry.Scans.Count(); ++s) {
+        const ScanDef& scan = c_.registry.Scans[s];
+        if (!(scan.Has(ScanMatch::MatchLocation) || (scan.Has(ScanMatch::MatchUserFolder) && scan.Active))) continue;
+        progress_.AdvancePhase();
+        for (int k = 1; k <= scan.LocationCount && size_t(k) < scan.Locations.size(); ++k) {
+            const std::string& location = scan.Locations[size_t(k)];
+            if (location.empty()) continue;
+            const std::string lower = ToLower(location);
+            bool excluded = false;
+            for (const std::string& folder : folderExclusions_)
+                if (lower.starts_with(folder) || WithTrailingBackslash(lower) == folder) excluded = true;
+            // "c:\temp" and "c:\temp\" name one folder and are walked once.
+            if (excluded || !walked.insert(WithTrailingBackslash(lower)).second) continue;
+            RecurseFolders = scan.IncludeSubfolders;
+            DirSearch(location, false);
+            if (c_.pacing.Cancelled()) return false;
+        }
+    }
+    trackListed_ = false;
+    DriveInfo& first = results.DriveTable[1];
+    first.TotalFiles = results.Walk.WalkCount();
+    first.TotalFolders = folderCount_;
+    return true;
+}
+
+bool ScanRun::WalkFullSearch(const std::vector<int32_t>& rootFolders)
+{
+    ScanResults& results = c_.results;
+    int64_t roots = 0;
+    for (int32_t n : rootFolders) roots += n;
+    progress_.SetPhaseMax(roots + 1);
+    c_.progress.StatusText("Velmora Professional is analysing the structure of your file system...");
+    trackListed_ = false;
+    for (int i = 1; i <= results.DriveCount; ++i) {
+        DriveInfo& drive = results.DriveTable[size_t(i)];
+        c_.progress.ProgressText("Reading Drive " + drive.RootPath.substr(0, 1));
+        RecurseFolders = true;
+        const int32_t before = results.Walk.WalkCount();
+        DirSearch(drive.RootPath, true);
+        drive.TotalFolders = folderCount_;
+        folderCount_ = 0;
+        drive.TotalFiles = results.Walk.WalkCount() - before;
+        if (c_.pacing.Cancelled()) return false;
+    }
+    return true;
+}
+
+// --- DirSearch ---
+
+void ScanRun::DirSearch(std::string_view folder, bool firstLevel)
+{
+    const char* outer = location_;
+    location_ = "DirSearch";
+    std::string path = WithTrailingBackslash(folder);
+    if (!IsExcludedFolder(path)) {
+        WalkFolder open;
+        const auto host = platform::Drives::Get().ToHost(path);
+        if (host && open.Open(*host)) {
+            const PathStore::FolderId id = c_.results.Paths().AddRoot(path, *host);
+            WalkOpenFolder(open, id, path, firstLevel, 0);
+        }
+    }
+    location_ = outer;
+}
+
+void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::string& path, bool firstLevel, int depth)
+{
+    bool alreadyListed = false;
+    if (trackListed_) alreadyListed = !listedFolders_.insert(FolderKey{folder.Device(), folder.Inode()}).second;
+
+    if (!c_.pacing.WalkPoint()) return;
+
+    PathStore& paths = c_.results.Paths();
+    WalkList& walk = c_.results.Walk;
+    const size_t firstChild = paths.FolderCount();
+    const bool recurse = RecurseFolders;
+    folder.ForEachEntry(batch_, [&](const char* name, size_t length, WalkEntryKind kind) {
+        const std::string_view shown(name, length);
+        WalkStat st;
+        bool haveStat = false;
+        if (kind == WalkEntryKind::Unknown) {
+            if (!folder.Stat(name, st)) return;   // its attributes cannot be read
+            haveStat = true;
+            kind = st.isFolder ? WalkEntryKind::Folder : WalkEntryKind::File;
+        }
+        if (kind == WalkEntryKind::Folder && recurse) {
+            if (!alreadyListed) ++folderCount_;
+            paths.AddChild(id, shown);
+            return;
+        }
+        if (alreadyListed || IsExcludedFile(shown)) return;
+        if (!haveStat && !folder.Stat(name, st)) return;   // gone, or unreadable attributes
+        walk.Add(id, shown, int64_t(st.size));
+    });
+    const size_t endChild = paths.FolderCount();
+
+    // Deep trees: give the descriptor back and open the children by path instead.
+    const bool byPath = depth >= kMaxHeldDepth;
+    const uint64_t device = folder.Device();
+    if (byPath) folder.Close();
+
+    std::string nameZ;
+    for (size_t child = firstChild; child < endChild; ++child) {
+        if (c_.pacing.Cancelled()) return;
+        if (firstLevel) progress_.AdvancePhase();
+        const std::string_view name = paths.FolderName(PathStore::FolderId(child));
+        const size_t keep = path.size();
+        path.append(name);
+        path += '\\';
+        if (!IsExcludedFolder(path)) {
+            WalkFolder sub;
+            nameZ.assign(name);
+            const bool opened = byPath ? (sub.Open(paths.HostPath(PathStore::FolderId(child))) && sub.Device() == device)
+                                       : sub.OpenChild(folder, nameZ.c_str());
+            if (opened) WalkOpenFolder(sub, PathStore::FolderId(child), path, false, depth + 1);
+        }
+        path.resize(keep);
+    }
+}
+
+// --- FileTypeScan ---
+
+bool ScanRun::FileTypeScan()
+{
+    const char* outer = location_;
+    location_ = "FileTypeScan";
+    ScanResults& results = c_.results;
+    WalkList& walk = results.Walk;
+    const PathStore& paths = results.Paths();
+    progress_.SetPhase(0, int64_t(walk.WalkCount()) + 1);
+    c_.progress.Caption("File Filter Scan");
+    c_.progress.Icon(ScanIcon::FileFilter);
+    c_.progress.ProgressText("No Problems found...");
+
+    FileFilter filter(c_.registry);
+    PathStore::FolderId current = PathStore::kNone;
+    std::string folderText, upperFolder, hostFolder, upperName;
+    for (int32_t i = 1; i <= walk.WalkCount(); ++i) {
+        if (!c_.pacing.TimedPoint(i)) {
+            location_ = outer;
+            return false;
+        }
+        const PathStore::FolderId folder = walk.FolderId(i);
+        if (folder != current) {
+            current = folder;
+            folderText = paths.FolderPath(folder);
+            upperFolder = ToUpper(folderText);
+            hostFolder = paths.HostPath(folder);
+            filter.SetFolder(upperFolder);
+        }
+        const std::string_view name = walk.WalkName(i);
+        upperName.assign(name);
+        for (char& ch : upperName) ch = ToUpperAscii(ch);
+
+        WalkedFileContent content(hostFolder, name);
+        const int claim = filter.FirstClaim(upperName, walk.Size(i), content);
+        if (claim == 0 || !filter.IsActive(claim)) continue;
+        // A dropped entry has the last entry moved into its place, which is examined next.
+        if (ListAddItem(folderText, int16_t(claim), name, i) == AddResult::Dropped) --i;
+    }
+    location_ = outer;
+    return !c_.pacing.Cancelled();
+}
+
+ScanRun::AddResult ScanRun::ListAddItem(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
+                                        int32_t position)
+{
+    ScanResults& results = c_.results;
+    WalkList& walk = results.Walk;
+    const bool known = position >= 1 && position <= walk.WalkCount();
+    const std::optional<uint64_t> size = known ? platform::HostFileSize(walk.HostPath(position)) : std::nullopt;
+    if (!size) {
+        const std::string path = known ? walk.WalkFolder(position) + std::string(walk.WalkName(position))
+                                       : std::string(strFolder) + std::string(strFilename);
+        c_.messages.ShowMessage("The following file has been removed since the database was created:\n\n" + path +
+                                    "\n\nVelmora Professional will now ignore this file.",
+                                "File no long available", 4);
+        if (!known) return AddResult::NotRecorded;
+        walk.Drop(position);
+        return AddResult::Dropped;
+    }
+
+    const int drive = results.DriveIndexOf(strFolder);
+    if (drive == 0) {
+        c_.messages.ShowMessage("Unable to determine drive type for path of " + std::string(strFolder) + " with " +
+                                    std::to_string(results.DriveCount) + " drive(s).",
+                                "Runtime Error", 3);
+        return AddResult::NotRecorded;
+    }
+
+    for (DriveInfo* d : {&results.DriveTable[size_t(drive)], &results.DriveTable[0]}) {
+        d->WasteFiles += 1;
+        d->WasteBytes += double(*size);
+    }
+    ++detectedCount_;
+    detectedBytes_ += double(*size);
+    c_.pacing.MarkLabelsStale();
+
+    // The walk entry's own folder and name when they are the ones given, so nothing is stored twice.
+    PathStore& paths = results.Paths();
+    PathStore::FolderId folder = PathStore::kNone;
+    PathStore::NameRef name;
+    if (walk.WalkName(position) == strFilename && walk.WalkFolder(position) == strFolder) {
+        folder = walk.FolderId(position);
+        name = walk.NameRefOf(position);
+    } else {
+        folder = paths.AddRoot(strFolder, std::string());
+        name = paths.AddName(strFilename);
+    }
+    results.Found.Add(folder, name, intReason);
+    return AddResult::Recorded;
+}
+
+// --- the end of a run ---
+
+bool ScanRun::TidyUp()
+{
+    ScanResults& results = c_.results;
+    progress_.AdvanceOverall();
+    c_.progress.Caption("Finishing...");
+    c_.progress.StatusText("Velmora Professional Edition is tidying up memory...");
+    c_.progress.ProgressText("");
+    progress_.SetPhase(0, 11);
+    results.Walk.Clear();
+    progress_.SetPhaseValue(4);
+    progress_.AdvanceOverall();
+    progress_.SetPhaseValue(8);
+    results.Found.Erase(true);
+    progress_.SetPhaseValue(10);
+    results.EraseLists(false);
+    progress_.SetPhaseValue(11);
+    return true;
+}
+
+void ScanRun::EndCancelled()
+{
+    c_.progress.StatusText("Velmora Professional is tidying up memory...");
+    c_.progress.ProgressText("");
+    c_.progress.Icon(ScanIcon::Program);
+    progress_.SetPhase(0, progress_.PhaseMax());
+    progress_.SetOverall(0, progress_.OverallMax());
+    c_.progress.Caption("Closing...");
+    c_.results.EraseLists(true);
+    c_.host.ScanCancelled();
+}
+
+CompletedScan ScanRun::MakeCompletedScan() const
+{
+    const ScanResults& results = c_.results;
+    CompletedScan scan;
+    scan.QuickScan = quickScan_;
+    scan.tabs = ReportTabs(results, quickScan_);
+    scan.TotalTimeText = results.Statistics.TotalTimeText;
+    scan.AverageFilesPerSecondText = std::to_string(results.Statistics.AverageFilesPerSecond);
+    scan.ProblemFileRateText = results.Statistics.ProblemFileRateText;
+    scan.SystemProblemRateText = results.Statistics.SystemProblemRateText;
+    return scan;
+}
+
+std::vector<ReportTab> ReportTabs(const ScanResults& results, bool quickScan)
+{
+    std::vector<ReportTab> tabs;
+    int first = 1;
+    if (!results.DriveTable[2].RootPath.empty()) {
+        tabs.push_back({"All Drives", "Show information about all drives scanned"});
+    } else if (quickScan) {
+        tabs.push_back({"Quick Search", ""});
+        first = 2;
+    }
+    for (int i = first; i < ScanResults::kDriveSlots && !results.DriveTable[size_t(i)].RootPath.empty(); ++i) {
+        const std::string letter = results.DriveTable[size_t(i)].RootPath.substr(0, 1);
+        tabs.push_back({"Drive " + letter, "Show information about drive " + letter});
+    }
+    return tabs;
+}
+
+DetailLabels RefreshDlgTexts(int64_t detectedCount, double detectedBytes, const ScanResults& results)
+{
+    DetailLabels labels;
+    labels.FileType = NumberText(double(detectedCount), 0, true) + " files consuming " +
+                      SizeText(uint64_t(std::max(detectedBytes, 0.0)), true);
+    labels.Progress = "Found " + CountText(detectedCount, " File Filter Problem...", " File Filter Problems...");
+    labels.ScanSize = SizeText(uint64_t(std::max(results.DriveTable[0].WasteBytes, 0.0)), true);
+    labels.ScanFiles = NumberText(double(results.DriveTable[0].WasteFiles), 0, true);
+    return labels;
+}
+
+} // namespace vl::scan

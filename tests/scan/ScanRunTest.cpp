@@ -1,0 +1,419 @@
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "ScanFixture.h"
+
+namespace vl::scan::test {
+namespace {
+
+namespace fs = std::filesystem;
+using vl::test::TestHome;
+
+std::vector<std::string> Sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+bool Contains(const std::vector<std::string>& v, const std::string& s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+TEST(ScanRun, EmptyDriveCompletesWithEmptyReport)
+{
+    ScanFixture f;
+    f.Drive('C');
+    f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+    ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+    EXPECT_TRUE(f.host.completed);
+    EXPECT_EQ(f.host.walkCount, 0);
+    EXPECT_TRUE(f.host.found.empty());
+    EXPECT_EQ(f.results.DriveCount, 1);
+    EXPECT_EQ(f.results.DriveTable[1].RootPath, "C:\\");
+    EXPECT_EQ(f.results.DriveTable[1].DriveTypeText, "Local disk");
+    EXPECT_EQ(f.results.DriveTable[0].WasteFiles, 0);
+    EXPECT_EQ(f.results.Statistics.ProblemFileRateText, "0%");
+    EXPECT_EQ(f.results.Statistics.AverageFilesPerSecond, 0);
+    EXPECT_EQ(f.host.summary.tabs.size(), 1u);
+    EXPECT_EQ(f.host.summary.tabs[0].caption, "Drive C");
+    EXPECT_TRUE(f.progress.closed);
+    EXPECT_TRUE(f.pacing.FinishingQuietly());
+    EXPECT_TRUE(f.crash.records.empty());
+}
+
+TEST(ScanRun, DriveTotalsAddUpOverThreeDrives)
+{
+    ScanFixture f;
+    const int counts[] = {10, 20, 30};
+    const char letters[] = {'C', 'D', 'E'};
+    for (int d = 0; d < 3; ++d) {
+        const fs::path root = f.Drive(letters[d]);
+        // Half of the files one folder down, so folders are counted as well.
+        for (int i = 0; i < counts[d]; ++i)
+            TestHome::WriteFile(root / (i % 2 ? "sub" : "") / ("f" + std::to_string(i) + ".txt"), "x");
+    }
+    f.AddScan({"Text File#", {ScanMatch::MatchExtension}, {"TXT"}});
+    f.clock.Advance(0.2);
+    f.host.onActivate = [&](Pacing&) { f.clock.Advance(125); };
+    ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+
+    for (int d = 0; d < 3; ++d) {
+        EXPECT_EQ(f.results.DriveTable[size_t(d + 1)].TotalFiles, counts[d]);
+        EXPECT_EQ(f.results.DriveTable[size_t(d + 1)].TotalFolders, 1);
+        EXPECT_EQ(f.results.DriveTable[size_t(d + 1)].WasteFiles, counts[d]);
+    }
+    EXPECT_EQ(f.results.DriveTable[0].TotalFiles, 60);
+    EXPECT_EQ(f.results.DriveTable[0].TotalFolders, 3);
+    EXPECT_EQ(f.results.DriveTable[0].WasteFiles, 60);
+    EXPECT_EQ(f.results.DriveTable[0].WasteBytes, 60.0);
+    EXPECT_EQ(f.results.Found.FoundCount(), 60);   // kept after the lists are erased
+    EXPECT_EQ(f.results.Walk.WalkCount(), 0);
+    EXPECT_EQ(f.results.Statistics.ProblemFileRateText, "100.00%");
+    EXPECT_EQ(f.host.summary.TotalTimeText, "2 minutes, 5 seconds.");
+    EXPECT_EQ(f.host.summary.AverageFilesPerSecondText, "0");
+    ASSERT_EQ(f.host.summary.tabs.size(), 4u);
+    EXPECT_EQ(f.host.summary.tabs[0].caption, "All Drives");
+    EXPECT_EQ(f.host.summary.tabs[3].caption, "Drive E");
+    EXPECT_EQ(f.host.summary.tabs[3].toolTip, "Show information about drive E");
+}
+
+TEST(ScanRun, ExcludedFolderIsNotEnteredNorItsSubfolders)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    TestHome::WriteFile(c / "Temp" / "a.tmp", "");
+    TestHome::WriteFile(c / "Temp" / "Sub" / "b.tmp", "");
+    TestHome::WriteFile(c / "Other" / "c.tmp", "");
+    TestHome::WriteFile(c / "Keep" / "d.tmp", "");
+    // As the options window writes it, and a hand-written line without the trailing "\".
+    f.Exclude({"c:\\temp\\", "C:\\Other"});
+    f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+    ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+    EXPECT_EQ(f.host.walked, std::vector<std::string>{"C:\\Keep\\d.tmp"});
+    EXPECT_EQ(f.FoundPaths(), std::vector<std::string>{"C:\\Keep\\d.tmp"});
+}
+
+TEST(ScanRun, QuickSearchSkipsALocationUnderAnExcludedFolder)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    f.drives[0].ticked = false;   // a Quick Search ticks the drives of its locations itself
+    TestHome::WriteFile(c / "Temp" / "Sub" / "a.log", "");
+    TestHome::WriteFile(c / "Keep" / "b.log", "");
+    f.Exclude({"c:\\temp\\"});
+    f.AddScan({"Log#", {ScanMatch::MatchLocation}, {}, {"C:\\Temp\\Sub", "C:\\Keep"}, false});
+    ASSERT_EQ(f.Run(true), ScanRun::Outcome::Completed);
+    EXPECT_TRUE(f.drives[0].ticked);
+    EXPECT_TRUE(f.results.QuickScan);
+    EXPECT_EQ(f.host.walked, std::vector<std::string>{"C:\\Keep\\b.log"});
+    EXPECT_EQ(f.results.DriveTable[1].TotalFiles, 1);
+    ASSERT_FALSE(f.host.summary.tabs.empty());
+    EXPECT_EQ(f.host.summary.tabs[0].caption, "Quick Search");
+}
+
+TEST(ScanRun, QuickSearchWalksAFolderNamedTwiceOnce)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    TestHome::WriteFile(c / "Temp" / "a.txt", "");
+    TestHome::WriteFile(c / "Temp" / "b.txt", "");
+    TestHome::WriteFile(c / "Temp" / "In" / "c.txt", "");
+    const int first = f.AddScan({"Temp File#", {ScanMatch::MatchLocation}, {}, {"C:\\Temp"}, false});
+    f.AddScan({"Other#", {ScanMatch::MatchLocation}, {}, {"c:\\TEMP\\"}, false});
+    // The same folder with subfolders is skipped too: the location was walked.
+    f.AddScan({"Deep#", {ScanMatch::MatchLocation}, {}, {"C:\\temp"}, false, true});
+    ASSERT_EQ(f.Run(true), ScanRun::Outcome::Completed);
+    EXPECT_EQ(Sorted(f.host.walked), (std::vector<std::string>{"C:\\Temp\\In", "C:\\Temp\\a.txt", "C:\\Temp\\b.txt"}));
+    ASSERT_EQ(f.host.found.size(), 3u);
+    for (const auto& found : f.host.found) EXPECT_EQ(found.second, first);
+}
+
+TEST(ScanRun, OverlappingQuickSearchLocationsListEachFileOnce)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    TestHome::WriteFile(c / "Temp" / "a.txt", "");
+    TestHome::WriteFile(c / "Temp" / "In" / "c.txt", "");
+    const int inner = f.AddScan({"Inner#", {ScanMatch::MatchLocation}, {}, {"C:\\Temp\\In"}, false, true});
+    const int outer = f.AddScan({"Outer#", {ScanMatch::MatchLocation}, {}, {"C:\\Temp"}, false, true});
+    ASSERT_EQ(f.Run(true), ScanRun::Outcome::Completed);
+    EXPECT_EQ(Sorted(f.host.walked), (std::vector<std::string>{"C:\\Temp\\In\\c.txt", "C:\\Temp\\a.txt"}));
+    EXPECT_EQ(Sorted(f.FoundPaths()), Sorted(f.host.walked));
+    for (const auto& found : f.host.found) EXPECT_EQ(found.second, found.first.find("In") != std::string::npos ? inner : outer);
+}
+
+TEST(ScanRun, FileExclusionsCompareBareNamesOnly)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    TestHome::WriteFile(c / "THUMBS.DB", "");
+    TestHome::WriteFile(c / "Pics" / "Thumbs.db", "");
+    TestHome::WriteFile(c / "Temp" / "a.txt", "");
+    TestHome::WriteFile(c / "Temp" / "b.txt", "");
+    f.Exclude({"thumbs.db", "c:\\temp\\a.txt"});
+    f.AddScan({"Any#", {ScanMatch::MatchNamePrefix}, {""}});
+    ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+    EXPECT_EQ(Sorted(f.host.walked), (std::vector<std::string>{"C:\\Temp\\a.txt", "C:\\Temp\\b.txt"}));
+}
+
+struct ClaimCase {
+    const char* name;
+    std::initializer_list<ScanMatch::Index> flags;
+    std::vector<std::string> names;
+    int32_t sizeValue;
+    std::vector<std::string> claimed;
+};
+
+// Files: a.tmp (1 byte), b.TMP (2), tmp (3), a.tmp.bak (4), README (5), note. (6), x.txt (7)
+TEST(ScanRun, NameAndSizeTests)
+{
+    const ClaimCase cases[] = {
+        {"extension", {ScanMatch::MatchExtension}, {"TMP"}, 0, {"a.tmp", "b.TMP"}},
+        {"empty extension entry", {ScanMatch::MatchExtension}, {""}, 0, {"README", "note.", "tmp"}},
+        {"empty prefix entry", {ScanMatch::MatchNamePrefix}, {"ZZZ", ""}, 0,
+         {"README", "a.tmp", "a.tmp.bak", "b.TMP", "note.", "tmp", "x.txt"}},
+        {"empty contains entry", {ScanMatch::MatchNameContains}, {""}, 0,
+         {"README", "a.tmp", "a.tmp.bak", "b.TMP", "note.", "tmp", "x.txt"}},
+        {"whole name", {ScanMatch::MatchName}, {"TMP", "A.TMP"}, 0, {"a.tmp", "tmp"}},
+        {"contains", {ScanMatch::MatchNameContains}, {".TMP"}, 0, {"a.tmp", "a.tmp.bak", "b.TMP"}},
+        {"size equal wins over above", {ScanMatch::MatchSizeEqual, ScanMatch::MatchSizeAbove}, {}, 3, {"tmp"}},
+        {"size above", {ScanMatch::MatchSizeAbove}, {}, 5, {"note.", "x.txt"}},
+        {"size below with a name", {ScanMatch::MatchSizeBelow, ScanMatch::MatchNamePrefix}, {"A"}, 4, {"a.tmp"}},
+        {"no test at all", {}, {"TMP"}, 0, {}},
+    };
+    for (const ClaimCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanFixture f;
+        const fs::path root = f.Drive('C');
+        int size = 1;
+        for (const char* name : {"a.tmp", "b.TMP", "tmp", "a.tmp.bak", "README", "note.", "x.txt"})
+            TestHome::WriteFile(root / name, std::string(size_t(size++), 'x'));
+        TestScan wanted{"Case", c.flags, c.names};
+        wanted.sizeValue = c.sizeValue;
+        f.AddScan(wanted);
+        ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+        std::vector<std::string> expected;
+        for (const std::string& n : c.claimed) expected.push_back("C:\\" + n);
+        EXPECT_EQ(Sorted(f.FoundPaths()), Sorted(expected));
+    }
+}
+
+TEST(ScanRun, ContentTestComparesExactBytesAtTheOffset)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    TestHome::WriteFile(c / "match.dat", "abXYZ!");
+    TestHome::WriteFile(c / "lower.dat", "abxyz!");
+    TestHome::WriteFile(c / "short.dat", "abXY");
+    TestHome::WriteFile(c / "shifted.dat", "aXYZ");
+    TestScan wanted{"Signature#", {ScanMatch::MatchExtension, ScanMatch::MatchContent}, {"DAT"}};
+    wanted.contentOffset = 3;
+    wanted.signature = "XYZ";
+    f.AddScan(wanted);
+    ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+    EXPECT_EQ(f.FoundPaths(), std::vector<std::string>{"C:\\match.dat"});
+}
+
+TEST(ScanRun, OnlyTheFirstMatchingScanDecides)
+{
+    struct Case {
+        bool firstActive;
+        std::vector<int> reasons;
+    };
+    for (const Case& c : {Case{true, {1}}, Case{false, {}}}) {
+        SCOPED_TRACE(c.firstActive);
+        ScanFixture f;
+        const fs::path root = f.Drive('C');
+        TestHome::WriteFile(root / "Temp" / "a.tmp", "");
+        f.AddScan({"In Temp#", {ScanMatch::MatchLocation}, {}, {"C:\\Temp"}, c.firstActive});
+        f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+        ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+        std::vector<int> reasons;
+        for (const auto& found : f.host.found) reasons.push_back(found.second);
+        EXPECT_EQ(reasons, c.reasons);
+    }
+}
+
+TEST(ScanRun, NoActiveScanBypassesTheFilter)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    TestHome::WriteFile(c / "a.tmp", "");
+    f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}, {}, false});
+    ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+    EXPECT_EQ(f.progress.mark, PhaseMark::Bypassed);
+    EXPECT_EQ(f.progress.markText, "Bypassed");
+    EXPECT_FALSE(Contains(f.progress.statuses, "Velmora Professional is searching for File Filter Waste..."));
+    EXPECT_EQ(f.host.walkCount, 1);
+    EXPECT_TRUE(f.host.found.empty());
+}
+
+TEST(ScanRun, FoundFileOnAnUnscannedDriveIsNotRecorded)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    TestHome::WriteFile(c / "a.tmp", "abc");
+    ScanRun run(f.Context());
+    f.results.AddDrive("C:\\");
+    run.DirSearch("C:\\", true);
+    ASSERT_EQ(f.results.Walk.WalkCount(), 1);
+    EXPECT_EQ(run.ListAddItem("D:\\Temp\\", 1, "a.tmp", 1), ScanRun::AddResult::NotRecorded);
+    ASSERT_EQ(f.messages.presenter.shown.size(), 1u);
+    EXPECT_EQ(f.messages.presenter.shown[0].text, "Unable to determine drive type for path of D:\\Temp\\ with 1 drive(s).");
+    EXPECT_EQ(f.messages.presenter.shown[0].title, "Runtime Error");
+    EXPECT_EQ(f.messages.presenter.shown[0].tag, 3u);
+    EXPECT_EQ(f.results.Found.FoundCount(), 0);
+    EXPECT_EQ(f.results.DriveTable[0].WasteFiles, 0);
+    EXPECT_EQ(run.DetectedCount(), 0);
+
+    EXPECT_EQ(run.ListAddItem("c:\\", 1, "a.tmp", 1), ScanRun::AddResult::Recorded);
+    EXPECT_EQ(f.results.DriveTable[1].WasteBytes, 3.0);
+    EXPECT_EQ(f.results.Found.FoundFolder(1), "c:\\");
+    EXPECT_TRUE(f.pacing.LabelsNeedRefresh());
+}
+
+TEST(ScanRun, FileRemovedBeforeItsRecordIsDroppedAndTheMovedEntryStillExamined)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    for (const char* n : {"a.tmp", "b.tmp", "c.tmp"}) TestHome::WriteFile(c / n, "x");
+    f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+    ScanRun run(f.Context());
+    run.InitScan(false);
+    f.results.AddDrive("C:\\");
+    run.DirSearch("C:\\", true);
+    ASSERT_EQ(f.results.Walk.WalkCount(), 3);
+    const std::string gone(f.results.Walk.WalkName(1));
+    fs::remove(c / gone);
+
+    ASSERT_TRUE(run.FileTypeScan());
+    EXPECT_EQ(f.results.Found.FoundCount(), 2);
+    EXPECT_EQ(f.results.Walk.WalkCount(), 2);
+    ASSERT_EQ(f.messages.presenter.shown.size(), 1u);
+    EXPECT_EQ(f.messages.presenter.shown[0].title, "File no long available");
+    EXPECT_EQ(f.messages.presenter.shown[0].tag, 4u);
+    EXPECT_NE(f.messages.presenter.shown[0].text.find("C:\\" + gone), std::string::npos);
+}
+
+TEST(ScanRun, CancelEndsTheRunWithBothListsEmpty)
+{
+    for (const bool duringWalk : {true, false}) {
+        SCOPED_TRACE(duringWalk ? "walk" : "filter");
+        ScanFixture f;
+        const fs::path c = f.Drive('C');
+        for (int d = 0; d < 4; ++d)
+            for (int i = 0; i < 5; ++i) TestHome::WriteFile(c / ("d" + std::to_string(d)) / ("f" + std::to_string(i) + ".tmp"), "");
+        f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+        bool walking = false;
+        f.view.onMessages = [&] {
+            if (!f.progress.statuses.empty() && f.progress.statuses.back().find("analysing") != std::string::npos) {
+                // The third folder of the walk.
+                if (duringWalk && walking && f.results.Walk.WalkCount() >= 5) f.pacing.Cancel();
+                walking = true;
+            }
+            if (!duringWalk && f.view.lastItem >= 7) f.pacing.Cancel();
+        };
+        EXPECT_EQ(f.Run(), ScanRun::Outcome::Cancelled);
+        EXPECT_TRUE(f.host.cancelled);
+        EXPECT_FALSE(f.host.completed);
+        EXPECT_EQ(f.host.walkCount, -1);   // the report was never built
+        EXPECT_EQ(f.results.Walk.WalkCount(), 0);
+        EXPECT_EQ(f.results.Found.FoundCount(), 0);
+        EXPECT_FALSE(f.progress.closed);
+        EXPECT_EQ(f.progress.caption, "Closing...");
+    }
+}
+
+TEST(ScanRun, PauseHoldsTheFilterUntilResumed)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    for (int i = 0; i < 6; ++i) TestHome::WriteFile(c / ("f" + std::to_string(i) + ".tmp"), "");
+    f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+    int heldAt = 0, waits = 0;
+    f.view.onMessages = [&] {
+        if (f.view.lastItem == 3 && !heldAt) {
+            heldAt = 3;
+            f.pacing.RequestPause();
+        } else if (f.pacing.Paused() && ++waits == 5) {
+            EXPECT_EQ(f.results.Found.FoundCount(), 2);   // nothing moved while paused
+            f.pacing.Resume();
+        }
+    };
+    ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+    EXPECT_EQ(f.view.pauses, 1);
+    EXPECT_EQ(f.view.resumes, 1);
+    EXPECT_EQ(f.host.found.size(), 6u);
+}
+
+TEST(ScanRun, DrivesThatAreNotReadyEndTheRun)
+{
+    ScanFixture f;
+    f.drives.push_back(DriveRow{"Q:", true});   // no such drive
+    f.messages.presenter.Answer(true);          // retry once
+    f.messages.presenter.Answer(false);
+    EXPECT_EQ(f.Run(), ScanRun::Outcome::NoDriveReady);
+    const auto texts = f.messages.presenter.Texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].rfind("Drive Q can not be accessed!", 0), 0u);
+    EXPECT_EQ(f.messages.presenter.shown[1].title, "Drive Not Ready");
+    EXPECT_EQ(texts[2], "None of the selected drives were ready to be scanned!");
+    EXPECT_EQ(f.messages.presenter.shown[2].title, "Scan Cancelled");
+    EXPECT_EQ(f.host.wizardShown, 1);
+    EXPECT_TRUE(f.progress.closed);
+}
+
+TEST(ScanRun, CdRomDriveIsScannedOnlyWhenTheUserInsists)
+{
+    for (const bool yes : {true, false}) {
+        ScanFixture f;
+        f.Drive('C');
+        f.Drive('E', 5);
+        f.messages.presenter.Answer(yes);
+        ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+        EXPECT_EQ(f.messages.presenter.shown.at(0).title, "CD-ROM Disc");
+        EXPECT_EQ(f.results.DriveCount, yes ? 2 : 1);
+    }
+}
+
+TEST(ScanRun, WalkListsHiddenEntriesAndDoesNotFollowLinks)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    const fs::path outside = f.home.Root() / "outside";
+    TestHome::WriteFile(outside / "secret.tmp", "");
+    TestHome::WriteFile(c / ".hidden" / ".cache.tmp", "");
+    fs::create_directory_symlink(outside, c / "link");
+    fs::create_symlink(outside / "secret.tmp", c / "file-link.tmp");
+    f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+    ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+    EXPECT_EQ(Sorted(f.host.walked), (std::vector<std::string>{"C:\\.hidden\\.cache.tmp", "C:\\file-link.tmp", "C:\\link"}));
+    EXPECT_EQ(f.results.DriveTable[1].TotalFolders, 1);
+}
+
+TEST(ScanRun, QuickSearchMarksLocationScansActiveAndBuildsScanLocations)
+{
+    ScanFixture f;
+    f.Drive('C');
+    f.drives.push_back(DriveRow{"D:", true});
+    const int folderScan = f.AddScan({"App Cache#", {ScanMatch::MatchUserFolder}, {}, {""}, false});
+    const int located = f.AddScan({"Temp#", {ScanMatch::MatchLocation}, {}, {" c:\\temp ", "C:\\X\\"}, false});
+    const int plain = f.AddScan({"Any#", {ScanMatch::MatchExtension}, {"TMP"}, {}, false});
+    ScanRun run(f.Context());
+    run.InitScan(true);
+    EXPECT_FALSE(f.registry.Scans[folderScan].Active);   // its folder is not set
+    EXPECT_TRUE(f.registry.Scans[located].Active);
+    EXPECT_FALSE(f.registry.Scans[plain].Active);
+    EXPECT_EQ(f.registry.Scans[located].ScanLocations, (std::vector<std::string>{"", "C:\\TEMP\\", "C:\\X\\"}));
+    EXPECT_EQ(f.registry.Scans[located].LocationLengths, (std::vector<int16_t>{0, 8, 5}));
+    EXPECT_TRUE(f.drives[0].ticked);
+    EXPECT_FALSE(f.drives[1].ticked);
+    EXPECT_EQ(run.Progress().PhaseMax(), 3);
+    EXPECT_EQ(run.Progress().OverallMax(), 4);
+}
+
+} // namespace
+} // namespace vl::scan::test
