@@ -1,0 +1,240 @@
+#include <filesystem>
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "pack/ResourcePack.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestHome.h"
+
+namespace vl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Entry {
+    std::string name;
+    std::string data;   // as stored
+    uint8_t flags = 0;
+    bool isPicture = false;
+};
+
+std::string Little(uint32_t value, int width)
+{
+    std::string out;
+    for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A pack written byte by byte.
+std::string Pack(const std::vector<Entry>& entries, char version = 3)
+{
+    std::string pack = "ORLUNDE_PAK";
+    pack += version;
+    pack += '\0';
+    pack += Little(static_cast<uint32_t>(entries.size()), 4);
+    for (const Entry& e : entries) {
+        pack += Little(static_cast<uint32_t>(e.name.size()), 2) + e.name;
+        pack += Little(static_cast<uint32_t>(e.data.size()), 4) + Little(0xDEADBEEF, 4);
+        pack += static_cast<char>(e.flags);
+        pack += static_cast<char>(e.isPicture ? 1 : 0);
+        pack += e.data;
+    }
+    return pack;
+}
+
+std::string Deflate(const std::string& bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                        static_cast<uLong>(bytes.size()), 9),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+
+std::string Picture(const char* format, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(10, 90, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return bytes.toStdString();
+}
+
+// Every byte value, line ends and a NUL: text entries are bytes.
+std::string AllBytes()
+{
+    std::string text = "first line\r\nsecond\0line\r\n";
+    for (int i = 0; i < 256; ++i) text += static_cast<char>(i);
+    return text;
+}
+
+class ResourcePackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drive = home.MakeDrive('C');
+        fs::create_directories(drive / "app");
+        fs::create_directories(drive / "tmp");
+        fs::copy_file(test::DistFolder() / "zlibvl.so", drive / "app" / "zlibvl.so");
+    }
+
+    void WritePack(const std::string& bytes) { test::TestHome::WriteFile(drive / "app" / "vlpro.pak", bytes); }
+
+    bool TempIsEmpty() const { return fs::is_empty(drive / "tmp"); }
+    std::vector<std::string> Texts() const { return messages.presenter.Texts(); }
+
+    test::TestHome home;
+    fs::path drive;
+    Folders folders{"C:\\app\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM\\", "C:\\TMP\\"};
+    test::ScriptedMessages messages;
+    int shutDowns = 0;
+    ResourcePack pack{folders, messages.service, [this] { ++shutDowns; }};
+};
+
+TEST_F(ResourcePackTest, OpenChecksSignatureThenVersion)
+{
+    const std::string path = "C:\\app\\vlpro.pak";
+    const std::string tail = "\r\n\r\nC:\\app\\vlpro.pak\r\n\r\nPlease reinstall Velmora Professional Edition.";
+    struct Case {
+        const char* name;
+        std::string bytes;   // "-": no file
+        std::string message;
+    } cases[] = {
+        {"good", Pack({}), ""},
+        {"version 2", Pack({}, 2), "The following resource file is incompatible." + tail},
+        {"version 4", Pack({}, 4), "The following resource file is incompatible." + tail},
+        {"signature in lower case", "orlunde_pak\3\0\0\0\0\0", "The following resource file is damaged:" + tail},
+        {"signature only", "ORLUNDE_PAK", "The following resource file is incompatible." + tail},
+        {"short", "ORLUN", "The following resource file is damaged:" + tail},
+        {"missing", "-", "The following resource file is damaged:" + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.presenter.shown.clear();
+        shutDowns = 0;
+        fs::remove(drive / "app" / "vlpro.pak");
+        if (c.bytes != "-") WritePack(c.bytes);
+        EXPECT_EQ(pack.OpenPack(path), c.message.empty());
+        EXPECT_EQ(Texts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        EXPECT_EQ(shutDowns, c.message.empty() ? 0 : 1);
+    }
+}
+
+TEST_F(ResourcePackTest, EntriesComeBackByCaseInsensitiveName)
+{
+    const std::string png = Picture("PNG", 300, 462);
+    const std::string bmp = Picture("BMP", 428, 15);
+    const std::string task = "[Task]\r\nUrl=http://example.invalid/x\r\n";
+    WritePack(Pack({
+        {"orlunde", Deflate(bmp), 1, true},
+        {"splash", Deflate(png), kPackCompressed | 0xF0, true},   // the other flag bits are not examined
+        {"timer", bmp, 0, true},
+        {"Feedback.QNL", AllBytes(), 0, false},
+        {"vercheck.qnl", Deflate(task), 1, false},
+    }));
+    ASSERT_TRUE(pack.OpenPack("C:\\APP\\VLPRO.PAK"));
+
+    auto splash = pack.GetResource("SPLASH");
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->isPicture);
+    EXPECT_EQ(splash->picture.size(), QSize(300, 462));
+    EXPECT_TRUE(TempIsEmpty());
+
+    auto timer = pack.GetResource("Timer");
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(timer->picture.size(), QSize(428, 15));
+    EXPECT_TRUE(TempIsEmpty());
+
+    auto feedback = pack.GetResource("feedback.qnl");
+    ASSERT_TRUE(feedback);
+    EXPECT_FALSE(feedback->isPicture);
+    EXPECT_EQ(feedback->text, AllBytes());
+    EXPECT_TRUE(TempIsEmpty());
+
+    auto vercheck = pack.GetResource("VERCHECK.QNL");
+    ASSERT_TRUE(vercheck);
+    EXPECT_EQ(vercheck->text, task);
+    EXPECT_TRUE(TempIsEmpty());
+
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(shutDowns, 0);
+}
+
+TEST_F(ResourcePackTest, LargeCompressedEntryInflatesInChunks)
+{
+    std::string big;
+    for (uint32_t i = 0; i < 300000; ++i) big += static_cast<char>((i * 7919u) % 251u);
+    WritePack(Pack({{"big", Deflate(big), 1, false}}));
+    ASSERT_TRUE(pack.OpenPack("C:\\app\\vlpro.pak"));
+    auto entry = pack.GetResource("big");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text, big);
+}
+
+TEST_F(ResourcePackTest, FailuresShowTheirMessageEndTheProgramAndLeaveNoTemporaryFile)
+{
+    const std::string problems = "There were problems reading the resource file for Velmora Professional Edition.  "
+                                 "Please reinstall Velmora Professional Edition and if problems persist, contact the "
+                                 "Orlunde for assistance.";
+    const std::string compressed = Deflate(AllBytes());
+    std::string corrupt = compressed;
+    corrupt[corrupt.size() / 2] = static_cast<char>(corrupt[corrupt.size() / 2] ^ 0x55);
+    std::string overlong = Pack({{"other", "abc"}});
+    overlong[17 + 2 + 5] = '\x70';   // the first entry's Size runs past the end of the pack
+    std::string extraCount = Pack({{"other", "x"}});
+    extraCount[13] = 5;
+    struct Case {
+        const char* name;
+        std::string pack;
+        std::string request;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"truncated zlib stream", Pack({{"task", compressed.substr(0, compressed.size() - 9), 1}}), "task", {problems}},
+        {"corrupt zlib stream", Pack({{"task", corrupt, 1}}), "task", {problems}},
+        {"not found", Pack({{"other", "x"}}), "Side",
+         {"Unable to locate required resource within program file.  Reinstall Velmora Professional Edition and if "
+          "problems persist, contact Orlunde for assistance.\r\n\r\nResource Name:\r\nside"}},
+        {"entry count beyond the entries", extraCount, "task", {problems}},
+        {"size beyond the end", overlong, "task", {problems}},
+        {"picture that does not decode", Pack({{"side", "not a picture", 0, true}}), "side",
+         {"Unable to read image resource within program file.  Reinstall Velmora Professional Edition and if "
+          "problems persist, contact Orlunde for technical assistance."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.presenter.shown.clear();
+        shutDowns = 0;
+        WritePack(c.pack);
+        ASSERT_TRUE(pack.OpenPack("C:\\app\\vlpro.pak"));
+        EXPECT_FALSE(pack.GetResource(c.request));
+        EXPECT_EQ(Texts(), c.messages);
+        EXPECT_EQ(shutDowns, 1);
+        EXPECT_TRUE(TempIsEmpty());
+    }
+}
+
+TEST_F(ResourcePackTest, MissingZlibIsAFaultOfTheInflationRoutine)
+{
+    fs::remove(drive / "app" / "zlibvl.so");
+    WritePack(Pack({{"task", Deflate("x"), 1}}));
+    ASSERT_TRUE(pack.OpenPack("C:\\app\\vlpro.pak"));
+    EXPECT_FALSE(pack.GetResource("task"));
+    ASSERT_EQ(messages.presenter.shown.size(), 2u);
+    EXPECT_EQ(messages.presenter.shown[0].title, "Velmora Professional Edition error");
+    EXPECT_EQ(messages.presenter.shown[0].text, "An error occured, which should be corrected by a reinstall of this "
+                                                "software.\r\n\r\nIf further problems persist, contact technical "
+                                                "support.");
+    EXPECT_EQ(messages.presenter.shown[1].text.rfind("There were problems reading the resource file for ", 0), 0u);
+    EXPECT_EQ(shutDowns, 1);
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+} // namespace
+} // namespace vl
