@@ -1,0 +1,36 @@
+#pragma once
+// Find and tag ("&Find"): the files under one category or scan that carry the chosen tag and
+// whose path matches a text get the replacement tag.
+
+#include <cstdint>
+#include <string>
+
+namespace vl::report {
+
+class ScanReport;
+
+enum class FindCandidates {
+    DeleteTags,          // picture 4
+    FreeTags,            // pictures above 10
+    FreeAndDeleteTags,   // anything not locked
+};
+
+enum class FindCriterion {
+    None,
+    StartingWith,
+    Containing,
+    EndingWith,
+};
+
+struct FindChoices {
+    FindCandidates candidates = FindCandidates::DeleteTags;
+    int replaceTag = 4;                   // 4 Delete, 10 Free, 5 Lock
+    FindCriterion criterion = FindCriterion::None;
+    std::string text;                     // compared as typed, spaces included
+};
+
+// Applies the choices under the entry at `scopePosition`; returns the number of entries
+// whose tag changed. The summary and the lock list file are refreshed once at the end.
+int32_t FindAndTag(ScanReport& report, int32_t scopePosition, const FindChoices& choices);
+
+} // namespace vl::report

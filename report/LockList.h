@@ -1,0 +1,62 @@
+#pragma once
+// The file lock list: lower-cased full paths of the files the user protected, kept for the
+// whole program run and stored in "hidlist.dat" in the program folder. Every found file is
+// looked up while a report is built, so membership is hashed; the list keeps its order and
+// its duplicates (two report entries with one path lock it twice).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vl {
+class Messages;
+}
+
+namespace vl::report {
+
+inline constexpr std::string_view kLockListHeader = "[HIDDEN FILE LIST]";
+inline constexpr std::string_view kLockListFileName = "hidlist.dat";
+
+class LockList {
+public:
+    // `filePath`: where the list is stored (the program folder + "hidlist.dat").
+    explicit LockList(std::string filePath) : filePath_(std::move(filePath)) {}
+
+    const std::string& FilePath() const { return filePath_; }
+    const std::vector<std::string>& Entries() const { return entries_; }
+    int32_t Count() const { return int32_t(entries_.size()); }
+    bool Empty() const { return entries_.empty(); }
+
+    bool IsInLockList(std::string_view path) const;
+    // Appends the lower-cased path without looking for it first, and marks the list changed.
+    void Append(std::string_view path);
+    // Takes out the first entry equal to the lower-cased path: the last entry moves into its
+    // place. False when no entry matches.
+    bool RemoveFirst(std::string_view path);
+    // The list becomes `entries` (lower-cased), in their order.
+    void Replace(const std::vector<std::string>& entries);
+    void Clear();
+
+    bool Changed() const { return changed_; }
+    void SetChanged(bool changed) { changed_ = changed; }
+
+    // LoadHiddenList: reads the file, keeping only paths that still exist. A file with a wrong
+    // header is offered for deletion; the list stays empty either way.
+    void LoadHiddenList(Messages& messages);
+    // Writes the header and every entry, CR LF after each, through a new file renamed over the
+    // old one, so a failed write (a full disk) leaves the previous list intact. Failures are
+    // silent, as they always were; the result says whether the file was written.
+    bool Write() const;
+
+private:
+    void Count(const std::string& lowered, int delta);
+
+    std::string filePath_;
+    std::vector<std::string> entries_;
+    std::unordered_map<std::string, int32_t> counts_;
+    bool changed_ = false;
+};
+
+} // namespace vl::report

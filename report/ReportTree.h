@@ -1,0 +1,163 @@
+#pragma once
+// The Scan Report as a model: a root, categories, scans and the found files, each entry with
+// its key, text, pictures and data value. The window shows it through a Qt item model; the
+// engine routines (tags, the Tag Wizard, find-and-tag, removal) work on it directly.
+//
+// A report can hold hundreds of thousands of files, so nothing here is linear per call:
+// keys and texts are hashed, and both the 1-based position of an entry in insertion order and
+// its row among its parent's children come from counting trees that a removal updates in
+// logarithmic time instead of renumbering everything behind it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vl::report {
+
+using EntryId = uint32_t;
+inline constexpr EntryId kNoEntry = 0xFFFFFFFFu;
+
+// Picture numbers of the report's picture list; a file entry's tag is its picture.
+enum Picture : int16_t {
+    kPictureRoot = 1,
+    kPictureUnread = 2,
+    kPictureUnreadSelected = 3,
+    kPictureDelete = 4,
+    kPictureLock = 5,
+    kPictureRead = 6,
+    kPictureReadSelected = 7,
+    kPictureCritical = 11,
+    kPictureCaution = 12,
+    kPictureSafe = 13,
+};
+
+struct ReportEntry {
+    std::string key;              // unique in the tree
+    std::string text;             // a file entry's full path
+    int16_t picture = 0;
+    int16_t selectedPicture = 0;  // 0: the entry shows `picture` when selected too
+    int64_t data = 0;             // a file's size, a scan's total
+    EntryId parent = kNoEntry;
+    bool expanded = false;
+};
+
+// Counts of live slots over an append-only sequence (a Fenwick tree): rank and select in
+// O(log n), so positions stay right when entries in the middle go away.
+class LiveIndex {
+public:
+    void Append(bool live);
+    void Kill(uint32_t slot);                  // 0-based slot
+    bool IsLive(uint32_t slot) const { return slot < alive_.size() && alive_[slot]; }
+    uint32_t Rank(uint32_t slot) const;        // live slots in [0, slot]
+    uint32_t Select(uint32_t k) const;         // slot of the k-th live slot (k from 1); size() when none
+    uint32_t LiveCount() const { return live_; }
+    uint32_t size() const { return uint32_t(alive_.size()); }
+    void Clear();
+
+private:
+    uint32_t Prefix(uint32_t n) const;         // live slots among the first n
+    std::vector<uint32_t> tree_{0};            // 1-based Fenwick array
+    std::vector<bool> alive_;
+    uint32_t live_ = 0;
+};
+
+// What a view needs to follow the model. Between LockUpdates and UnlockUpdates nothing is
+// reported entry by entry; the unlock sends one Reset when anything changed, which keeps
+// bulk work (building, the Tag Wizard, removal) cheap for the view.
+class ReportTreeObserver {
+public:
+    virtual ~ReportTreeObserver() = default;
+    virtual void AboutToAdd(EntryId /*parent*/, int /*row*/) {}
+    virtual void Added(EntryId /*id*/) {}
+    virtual void Changed(EntryId /*id*/) {}
+    virtual void AboutToRemove(EntryId /*id*/) {}
+    virtual void Removed(EntryId /*id*/) {}
+    virtual void Reset() {}
+    virtual void ShownChanged(bool /*shown*/) {}
+};
+
+class ReportTree {
+public:
+    ReportTree() = default;
+    ReportTree(const ReportTree&) = delete;
+    ReportTree& operator=(const ReportTree&) = delete;
+
+    void SetObserver(ReportTreeObserver* observer) { observer_ = observer; }
+
+    // Adds an entry as the last child of `parent` (kNoEntry: a top-level entry). The key must
+    // be new: a duplicate throws std::invalid_argument, as the tree control refused one.
+    EntryId Add(EntryId parent, std::string key, std::string text, int16_t picture, int16_t selectedPicture = 0);
+    // Removes the entry and everything below it.
+    void Remove(EntryId id);
+    void Clear();
+
+    int32_t Count() const { return int32_t(order_.LiveCount()); }
+    bool IsLive(EntryId id) const { return order_.IsLive(id); }
+    const ReportEntry& operator[](EntryId id) const { return nodes_.at(id).entry; }
+
+    // 1-based positions in insertion order over the live entries.
+    EntryId AtPosition(int32_t position) const;
+    int32_t PositionOf(EntryId id) const;
+    // The next live entry in insertion order (kNoEntry after the last); First() to start.
+    EntryId First() const { return NextAfter(kNoEntry); }
+    EntryId NextAfter(EntryId id) const;
+
+    EntryId FindKey(std::string_view key) const;
+    // The first live entry in insertion order whose text equals `text` exactly.
+    EntryId FindText(std::string_view text) const;
+
+    void SetKey(EntryId id, std::string key);   // throws std::invalid_argument on a duplicate
+    void SetText(EntryId id, std::string text);
+    void SetPicture(EntryId id, int16_t picture);
+    void SetSelectedPicture(EntryId id, int16_t picture);
+    void SetData(EntryId id, int64_t data);
+    void SetExpanded(EntryId id, bool expanded);
+    // Expands every ancestor so the entry can be seen.
+    void EnsureVisible(EntryId id);
+
+    // Children in insertion order; rows are 0-based like a view's.
+    int ChildCount(EntryId parent) const;
+    EntryId Child(EntryId parent, int row) const;
+    int RowOf(EntryId id) const;
+    std::vector<EntryId> Children(EntryId parent) const;
+
+    // The window's update lock and the control's visibility while the report is built.
+    void LockUpdates();
+    void UnlockUpdates();
+    bool UpdatesLocked() const { return lockDepth_ > 0; }
+    void SetShown(bool shown);
+    bool Shown() const { return shown_; }
+
+private:
+    struct ChildList {
+        std::vector<EntryId> ids;
+        LiveIndex live;
+    };
+    struct Node {
+        ReportEntry entry;
+        uint32_t childSlot = 0;   // index in the parent's ChildList::ids
+        ChildList children;
+    };
+
+    ChildList& ChildrenOf(EntryId parent) { return parent == kNoEntry ? top_ : nodes_.at(parent).children; }
+    const ChildList& ChildrenOf(EntryId parent) const { return parent == kNoEntry ? top_ : nodes_.at(parent).children; }
+    Node& LiveNode(EntryId id);
+    void IndexText(EntryId id);
+    void UnindexText(EntryId id);
+    void RemoveOne(EntryId id);
+    void NotifyChanged(EntryId id);
+
+    std::vector<Node> nodes_;
+    LiveIndex order_;
+    ChildList top_;
+    std::unordered_map<std::string, EntryId> keys_;
+    std::unordered_map<std::string, std::vector<EntryId>> texts_;
+    ReportTreeObserver* observer_ = nullptr;
+    int lockDepth_ = 0;
+    bool changedWhileLocked_ = false;
+    bool shown_ = true;
+};
+
+} // namespace vl::report

@@ -1,0 +1,307 @@
+#include "report/SafetyEvaluation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kernel/Helpers.h"
+#include "kernel/KernelSettings.h"
+#include "platform/FileHead.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "report/ReportTree.h"
+#include "scanreg/ScanRegistry.h"
+
+namespace vl::report {
+
+namespace {
+
+constexpr size_t kCheckContentBytes = 5120;
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+// Entries 1..count of a derived list; entry 0 is working space, and a list that is shorter
+// than its count (a scan that never ran has no ScanLocations) ends where it ends.
+template <class Match>
+bool AnyOf(const std::vector<std::string>& list, int count, Match&& match)
+{
+    const int last = std::min<int>(count, int(list.size()) - 1);
+    for (int j = 1; j <= last; ++j)
+        if (match(list[size_t(j)])) return true;
+    return false;
+}
+
+// The file facts one evaluation needs, each read at most once.
+class FileFacts {
+public:
+    FileFacts(std::string_view path, const platform::FileEntry& info) : path_(path), info_(info) {}
+
+    uint64_t Size() const { return info_.size; }
+    uint32_t Attributes() const { return info_.attributes; }
+
+    // The bytes at the 1-based `offset`; none when the file is too short or unreadable.
+    bool HasBytesAt(int32_t offset, std::string_view bytes) const
+    {
+        if (offset < 1) return false;
+        if (bytes.empty()) return true;
+        const auto read = platform::ReadFileBytes(path_, uint64_t(offset - 1), bytes.size());
+        return read && *read == bytes;
+    }
+
+    bool HeadContains(const std::vector<std::string>& strings, int count)
+    {
+        if (!headRead_) {
+            headRead_ = true;
+            head_ = platform::ReadFileBytes(path_, 0, kCheckContentBytes);
+        }
+        if (!head_) return false;   // a file that cannot be opened fails the content test
+        return AnyOf(strings, count, [&](const std::string& s) { return head_->find(s) != std::string::npos; });
+    }
+
+private:
+    std::string path_;
+    const platform::FileEntry& info_;
+    bool headRead_ = false;
+    std::optional<std::string> head_;
+};
+
+struct FileNameParts {
+    std::string folder;     // up to and including the last "\", upper-cased
+    std::string name;       // after the last "\", upper-cased
+    std::string extension;  // after the last "." of the name
+};
+
+bool ScanMatches(const ScanDef& scan, const FileNameParts& file, FileFacts& facts)
+{
+    bool passedOne = false;
+
+    // Location: a user folder counts only while its scan is active.
+    if (scan.Has(ScanMatch::MatchLocation) || (scan.Has(ScanMatch::MatchUserFolder) && scan.Active)) {
+        const bool hit = AnyOf(scan.ScanLocations, scan.LocationCount, [&](const std::string& location) {
+            return scan.IncludeSubfolders ? StartsWith(file.folder, location) : file.folder == location;
+        });
+        if (!hit) return false;
+        passedOne = true;
+    } else if (scan.Has(ScanMatch::MatchUserFolder)) {
+        return false;
+    }
+
+    // Name: the first name test that is set.
+    std::optional<bool> nameHit;
+    if (scan.Has(ScanMatch::MatchName))
+        nameHit = AnyOf(scan.Names, scan.NameCount, [&](const std::string& n) { return file.name == n; });
+    else if (scan.Has(ScanMatch::MatchExtension))
+        nameHit = AnyOf(scan.Names, scan.NameCount, [&](const std::string& n) { return file.extension == n; });
+    else if (scan.Has(ScanMatch::MatchNamePrefix))
+        nameHit = AnyOf(scan.Names, scan.NameCount, [&](const std::string& n) { return StartsWith(file.name, n); });
+    else if (scan.Has(ScanMatch::MatchNameContains))
+        nameHit = AnyOf(scan.Names, scan.NameCount,
+                        [&](const std::string& n) { return file.name.find(n) != std::string::npos; });
+    if (nameHit) {
+        if (!*nameHit) return false;
+        passedOne = true;
+    }
+
+    // Size: the first size test that is set, equality first.
+    const int64_t size = int64_t(facts.Size());
+    std::optional<bool> sizeHit;
+    if (scan.Has(ScanMatch::MatchSizeEqual))
+        sizeHit = size == scan.SizeValue;
+    else if (scan.Has(ScanMatch::MatchSizeAbove))
+        sizeHit = size > scan.SizeValue;
+    else if (scan.Has(ScanMatch::MatchSizeBelow))
+        sizeHit = size < scan.SizeValue;
+    if (sizeHit) {
+        if (!*sizeHit) return false;
+        passedOne = true;
+    }
+
+    if (scan.Has(ScanMatch::MatchContent)) {
+        if (!facts.HasBytesAt(scan.ContentOffset, scan.ContentSignature)) return false;
+        passedOne = true;
+    }
+    return passedOne;
+}
+
+bool Overrides(const ScanDef& scan, int other)
+{
+    // Scan numbers beyond the list are not overridden.
+    return other >= scan.Overrides.First() && other <= scan.Overrides.Last() && scan.Overrides[other];
+}
+
+bool Ignores(const ScanDef& scan, int index)
+{
+    return index >= scan.IgnoredChecks.First() && index <= scan.IgnoredChecks.Last() && scan.IgnoredChecks[index];
+}
+
+} // namespace
+
+double RoundHalfEven(double value)
+{
+    const double lower = std::floor(value);
+    const double fraction = value - lower;
+    if (fraction > 0.5) return lower + 1;
+    if (fraction < 0.5) return lower;
+    return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+}
+
+int16_t GetFileTagImage(int percent, const KernelSettings& settings)
+{
+    switch (BandOf(percent, settings)) {
+    case SafetyBand::Critical: return kPictureCritical;
+    case SafetyBand::Caution: return kPictureCaution;
+    case SafetyBand::Safe: break;
+    }
+    return kPictureSafe;
+}
+
+const SafetyTreeEntry* SafetyTree::Find(std::string_view key) const
+{
+    for (const auto& e : entries_)
+        if (e.key == key) return &e;
+    return nullptr;
+}
+
+std::vector<const SafetyTreeEntry*> SafetyTree::ChildrenOf(std::string_view parentKey) const
+{
+    std::vector<const SafetyTreeEntry*> out;
+    for (const auto& e : entries_)
+        if (e.parentKey == parentKey) out.push_back(&e);
+    return out;
+}
+
+int16_t SafetyEvaluator::EvaluateSafety(std::string_view filePath, bool show)
+{
+    int reduceR = settings_.AttrR, reduceS = settings_.AttrS, reduceH = settings_.AttrH;
+    if (show) {
+        tree_.Clear();
+        tree_.Add({"Problem", "Detected Category's", "", kPictureUnread, kPictureRoot, std::nullopt});
+        tree_.Add({"Safety", "Safety Checks", "", kPictureUnread, kPictureRoot, std::nullopt});
+    }
+
+    FileNameParts file{ToUpper(FolderOf(filePath)), ToUpper(FileNameOf(filePath)), {}};
+    // Hidden, system and read-only files exist like any other; a path without "\" names none.
+    const auto info = file.folder.empty() ? std::nullopt : platform::GetFileInfo(filePath);
+    if (!info) {
+        if (show) tree_.Add({"nf", "No longer available", "Problem", kPictureRoot, 0, std::nullopt});
+        return 0;
+    }
+    const size_t dot = file.name.rfind('.');
+    if (dot != std::string::npos) file.extension = file.name.substr(dot + 1);
+    FileFacts facts(filePath, *info);
+
+    // Matching scans in registry order.
+    std::vector<int> matched;
+    for (int s = 1; s <= registry_.Scans.Count(); ++s)
+        if (ScanMatches(registry_.Scans[s], file, facts)) matched.push_back(s);
+
+    // Overrides: drop an overridden finding by moving the last into its place, then start over.
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t j = 0; j < matched.size() && !again; ++j)
+            for (size_t k = 0; k < matched.size() && !again; ++k) {
+                if (k == j || !Overrides(registry_.Scans[matched[j]], matched[k])) continue;
+                matched[k] = matched.back();
+                matched.pop_back();
+                again = true;
+            }
+    }
+
+    int count = int(matched.size());
+    int64_t sum = 0;
+    std::vector<bool> ignored(size_t(IgnoredAdjustment::kLast - IgnoredAdjustment::kFirst + 1), false);
+    auto isIgnored = [&](int i) {
+        return i >= IgnoredAdjustment::kFirst && i <= IgnoredAdjustment::kLast &&
+               ignored[size_t(i - IgnoredAdjustment::kFirst)];
+    };
+    for (int s : matched) {
+        const ScanDef& scan = registry_.Scans[s];
+        for (int i = IgnoredAdjustment::kFirst; i <= IgnoredAdjustment::kLast; ++i)
+            if (Ignores(scan, i)) ignored[size_t(i - IgnoredAdjustment::kFirst)] = true;
+        if (show)
+            tree_.Add({"scn" + scan.Name, DisplayName(scan.Name, false), "Problem",
+                       GetFileTagImage(scan.SafetyPercent, settings_), 0, int16_t(s)});
+        if (Ignores(scan, IgnoredAdjustment::ReadOnly)) reduceR = -1;
+        if (Ignores(scan, IgnoredAdjustment::System)) reduceS = -1;
+        if (Ignores(scan, IgnoredAdjustment::Hidden)) reduceH = -1;
+        sum += scan.SafetyPercent;
+    }
+
+    // Attributes, read-only then system then hidden; a reduction of 0 voids the result.
+    struct Attribute {
+        uint32_t bit;
+        bool on;
+        int reduce;
+        const char* key;
+        const char* text;
+        int16_t tag;
+    };
+    const Attribute attributes[] = {
+        {platform::FILE_ATTRIBUTE_READONLY, settings_.IsAttrR, reduceR, "safAttr_R", "Attribute Read Only", -9},
+        {platform::FILE_ATTRIBUTE_SYSTEM, settings_.IsAttrS, reduceS, "safAttr_S", "Attribute System", -8},
+        {platform::FILE_ATTRIBUTE_HIDDEN, settings_.IsAttrH, reduceH, "safAttr_H", "Attribute Hidden", -7},
+    };
+    for (const Attribute& a : attributes) {
+        if (!(facts.Attributes() & a.bit) || !a.on || a.reduce == -1) continue;
+        if (a.reduce != 0)
+            sum -= int64_t(RoundHalfEven(double(sum) / 100.0 * a.reduce));
+        else
+            count = -1;
+        if (show) tree_.Add({a.key, a.text, "Safety", GetFileTagImage(a.reduce, settings_), 0, a.tag});
+    }
+
+    // A file that meets no scan has no average; it counts as 0 like a vanished one.
+    auto average = [&] { return count > 0 ? double(sum) / count : 0.0; };
+    bool locationHit = false;
+    for (int k = 1; k <= registry_.SafetyChecks.Count(); ++k) {
+        if (isIgnored(k)) continue;
+        const SafetyCheck& check = registry_.SafetyChecks[k];
+        bool passedOne = false;
+
+        if (check.Has(CheckMatch::MatchName) || check.Has(CheckMatch::MatchExtension)) {
+            const std::string& part = check.Has(CheckMatch::MatchName) ? file.name : file.extension;
+            if (!AnyOf(check.FileNames, check.FileNameCount, [&](const std::string& n) { return part == n; }))
+                continue;
+            passedOne = true;
+        }
+        // Only the first check whose location fits the folder is considered, even when that
+        // check then fails its content test.
+        if (check.Has(CheckMatch::MatchLocation) || check.Has(CheckMatch::MatchLocationContains)) {
+            if (locationHit) continue;
+            const bool contains = !check.Has(CheckMatch::MatchLocation);
+            const bool hit = AnyOf(check.Locations, check.LocationCount, [&](const std::string& l) {
+                if (contains) return file.folder.find(l) != std::string::npos;
+                return check.IncludeSubfolders ? StartsWith(file.folder, l) : file.folder == l;
+            });
+            if (!hit) continue;
+            locationHit = true;
+            passedOne = true;
+        }
+        if (check.Has(CheckMatch::MatchContent)) {
+            if (!facts.HeadContains(check.ContentStrings, check.ContentCount)) continue;
+            passedOne = true;
+        }
+        if (!passedOne) continue;
+
+        // A raise only while the average is below the raise, a lowering only while it exceeds it.
+        if (count != -1 && check.Percent > 0) {
+            const double m = RoundHalfEven(double(int64_t(count) * 100 - sum) / 100.0 * check.Percent);
+            if (average() < m) sum += int64_t(m);
+        } else if (count != -1 && check.Percent < 0) {
+            const double m = RoundHalfEven(double(sum) / 100.0 * std::abs(int(check.Percent)));
+            if (average() > m) sum -= int64_t(m);
+        } else {
+            count = -1;
+        }
+        if (show)
+            tree_.Add({"saf" + check.Name, DisplayName(check.Name, false), "Safety",
+                       GetFileTagImage(check.Percent, settings_), 0, int16_t(k)});
+    }
+
+    if (count <= 0) return 0;
+    return int16_t(std::clamp(RoundHalfEven(average()), 0.0, 100.0));
+}
+
+} // namespace vl::report

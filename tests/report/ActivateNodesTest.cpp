@@ -1,0 +1,163 @@
+#include <filesystem>
+
+#include "report/ReportTestFixture.h"
+
+namespace vl::test {
+namespace {
+
+using namespace report;
+
+class Building : public ReportFixture {
+protected:
+    int temp = 0, empty = 0, inactiveCat = 0, inactive = 0, logs = 0;
+
+    void SetUp() override
+    {
+        const int cat = AddCategory("Temporary Files");
+        inactiveCat = AddCategory("Browsers");
+        const int other = AddCategory("Logs");
+        temp = AddScan("Temp File#", cat, 80, "TMP");
+        inactive = AddScan("Cache File#", inactiveCat, 50, "CACHE", false);
+        empty = AddScan("Old Backup#", cat, 90, "BAK");
+        logs = AddScan("Log File#", other, 30, "LOG");
+    }
+
+    std::vector<std::string> Keys() const
+    {
+        std::vector<std::string> keys;
+        for (EntryId id = report.Tree().First(); id != kNoEntry; id = report.Tree().NextAfter(id))
+            keys.push_back(report.Tree()[id].key);
+        return keys;
+    }
+};
+
+TEST_F(Building, BuildsCategoriesScansAndFilesInOrder)
+{
+    const std::string gone = "C:\\data\\gone.tmp";
+    const std::string a = File("data/a.tmp", std::string(300, 'a'));
+    const std::string l = File("logs/x.log", std::string(20, 'l'));
+    const std::string b = File("data/b.tmp", std::string(5, 'b'));
+    Found(gone, temp);   // vanished since the scan
+    Found(a, temp);
+    Found(l, logs);
+    Found(b, temp);
+    ASSERT_TRUE(Build());
+
+    // Seven entries precede the files; the vanished file's number is taken by the next one.
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"keyALL", "catTemporary Files", "catLogs", "scnTemp File#",
+                                                "scnOld Backup#", "scnLog File#", "fil6=080", "fil7=030",
+                                                "fil8=080"}));
+    const ReportTree& tree = report.Tree();
+    EXPECT_EQ(tree[tree.FindKey("scnTemp File#")].text, "Temp Files");
+    EXPECT_EQ(tree[tree.FindKey("scnTemp File#")].data, 305);
+    EXPECT_EQ(tree[tree.FindKey("catTemporary Files")].data, 0);
+    EXPECT_EQ(tree.Children(tree.FindKey("scnTemp File#")), (std::vector<EntryId>{Entry(a), Entry(b)}));
+    EXPECT_EQ(tree[Entry(a)].text, a);
+    EXPECT_EQ(tree[Entry(a)].data, 300);
+
+    // A scan that found nothing counts as read; the others stay unread.
+    const ReportEntry& nothing = tree[tree.FindKey("scnOld Backup#")];
+    EXPECT_EQ(nothing.picture, kPictureRead);
+    EXPECT_EQ(nothing.selectedPicture, kPictureReadSelected);
+    EXPECT_EQ(nothing.data, 0);
+    EXPECT_EQ(tree[tree.FindKey("scnTemp File#")].picture, kPictureUnread);
+
+    EXPECT_TRUE(tree[tree.FindKey("keyALL")].expanded);
+    EXPECT_TRUE(tree[tree.FindKey("catLogs")].expanded);
+    EXPECT_FALSE(tree[tree.FindKey("scnLog File#")].expanded);
+    EXPECT_TRUE(tree.Shown());
+    EXPECT_TRUE(crash.records.empty());
+}
+
+TEST_F(Building, ALockedPathShowsTheLockAndKeepsItsPercentage)
+{
+    const std::string a = File("Data/A.tmp");
+    TestHome::WriteFile(drive / "app/hidlist.dat", "[HIDDEN FILE LIST]\r\nc:\\data\\a.tmp\r\n");
+    Found(a, temp);
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(Picture(a), kPictureLock);
+    EXPECT_EQ(report.Tree()[Entry(a)].key, "fil6=080");
+    EXPECT_EQ(report.Locks().Count(), 1);
+    EXPECT_EQ(LockFile(), "[HIDDEN FILE LIST]\r\nc:\\data\\a.tmp\r\n");
+}
+
+TEST_F(Building, RecolouringRebandsFreeEntriesOnly)
+{
+    const std::string a = File("data/a.tmp"), b = File("data/b.tmp"), c = File("data/c.tmp");
+    for (const auto& p : {a, b, c}) Found(p, temp);
+    ASSERT_TRUE(Build());
+    report.SetTag(Position(b), kTagDelete, false);
+    report.SetTag(Position(c), kTagLock, false);
+    ASSERT_EQ(Picture(a), kPictureSafe);
+
+    settings.FileRedValue = 80;
+    report.RecolourFileEntries();
+    EXPECT_EQ(Picture(a), kPictureCritical);
+    EXPECT_EQ(Picture(b), kPictureDelete);
+    EXPECT_EQ(Picture(c), kPictureLock);
+}
+
+TEST_F(Building, ACancelDuringAPauseLeavesTheTreeHidden)
+{
+    for (int i = 0; i < 5; ++i) Found(File("data/f" + std::to_string(i) + ".tmp"), temp);
+    pacingView.onItem = [this](int64_t item) {
+        clock.Advance(1);
+        if (item == 3) pacing.RequestPause();
+    };
+    pacingView.onMessages = [this] {
+        if (pacing.Paused()) pacing.Cancel();
+    };
+    EXPECT_FALSE(Build());
+    EXPECT_FALSE(report.Tree().Shown());
+    EXPECT_FALSE(report.Tree().UpdatesLocked());
+    EXPECT_EQ(report.Tree().ChildCount(report.Tree().FindKey("scnTemp File#")), 2);
+}
+
+TEST_F(Building, AFailureFillsTheCrashRecord)
+{
+    const std::string a = File("data/a.cache");
+    Found(a, inactive);   // a scan without an entry in the report
+    EXPECT_FALSE(Build());
+    ASSERT_EQ(crash.records.size(), 1u);
+    const ErrorRecord& r = crash.records[0];
+    EXPECT_EQ(r.location, "ActivateNodes");
+    EXPECT_EQ(r.line, 9);
+    EXPECT_EQ(r.value1, "C:\\data\\ | a.cache");
+    EXPECT_EQ(r.value2, "FileExist:True");
+    EXPECT_EQ(r.value3, std::to_string(inactive));
+    EXPECT_FALSE(report.Tree().UpdatesLocked());
+}
+
+TEST_F(Building, ReadMarks)
+{
+    const std::string a = File("data/a.tmp");
+    Found(a, temp);
+    ASSERT_TRUE(Build());
+    ReportTree& tree = report.Tree();
+    const EntryId scanEntry = tree.FindKey("scnTemp File#");
+    const EntryId category = tree.FindKey("catTemporary Files");
+
+    report.FileSelected(Position(a));   // its scan is collapsed
+    EXPECT_EQ(tree[scanEntry].picture, kPictureUnread);
+
+    tree.SetExpanded(scanEntry, true);
+    settings.AutoCategoryMark = false;
+    report.FileSelected(Position(a));
+    EXPECT_EQ(tree[scanEntry].picture, kPictureUnread);
+
+    settings.AutoCategoryMark = true;
+    report.FileSelected(Position(a));
+    EXPECT_EQ(tree[scanEntry].picture, kPictureRead);
+    // The category's other scan found nothing and was read already.
+    EXPECT_EQ(tree[category].picture, kPictureRead);
+    EXPECT_EQ(tree[category].selectedPicture, kPictureReadSelected);
+
+    report.ToggleReadMark(tree.PositionOf(category));
+    EXPECT_EQ(tree[category].picture, kPictureUnread);
+    EXPECT_EQ(tree[category].selectedPicture, kPictureUnreadSelected);
+    report.ToggleReadMark(tree.PositionOf(category));
+    EXPECT_EQ(tree[category].picture, kPictureRead);
+}
+
+} // namespace
+} // namespace vl::test
