@@ -531,7 +531,10 @@ bool ScanRun::FileTypeScan()
         const int claim = filter.FirstClaim(upperName, walk.Size(i), content);
         if (claim == 0 || !filter.IsActive(claim)) continue;
         // A dropped entry has the last entry moved into its place, which is examined next.
-        if (ListAddItem(folderText, int16_t(claim), name, i) == AddResult::Dropped) --i;
+        std::string hostFile = hostFolder;
+        if (hostFile.empty() || hostFile.back() != '/') hostFile += '/';
+        hostFile += name;
+        if (AddFound(folderText, int16_t(claim), name, i, true, hostFile) == AddResult::Dropped) --i;
     }
     location_ = outer;
     return !c_.pacing.Cancelled();
@@ -540,16 +543,29 @@ bool ScanRun::FileTypeScan()
 ScanRun::AddResult ScanRun::ListAddItem(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
                                         int32_t position)
 {
+    const WalkList& walk = c_.results.Walk;
+    const bool known = position >= 1 && position <= walk.WalkCount();
+    const bool sameEntry = known && walk.WalkName(position) == strFilename && walk.WalkFolder(position) == strFolder;
+    return AddFound(strFolder, intReason, strFilename, position, sameEntry, known ? walk.HostPath(position) : std::string());
+}
+
+ScanRun::AddResult ScanRun::AddFound(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
+                                     int32_t position, bool sameEntry, const std::string& hostPath)
+{
+    const char* outer = location_;
+    location_ = "ListAddItem";
     ScanResults& results = c_.results;
     WalkList& walk = results.Walk;
     const bool known = position >= 1 && position <= walk.WalkCount();
-    const std::optional<uint64_t> size = known ? platform::HostFileSize(walk.HostPath(position)) : std::nullopt;
+    // Read again: the file may have gone since the walk, and the report must not list it.
+    const std::optional<uint64_t> size = known ? platform::HostFileSize(hostPath) : std::nullopt;
     if (!size) {
         const std::string path = known ? walk.WalkFolder(position) + std::string(walk.WalkName(position))
                                        : std::string(strFolder) + std::string(strFilename);
         c_.messages.ShowMessage("The following file has been removed since the database was created:\n\n" + path +
                                     "\n\nVelmora Professional will now ignore this file.",
                                 "File no long available", 4);
+        location_ = outer;
         if (!known) return AddResult::NotRecorded;
         walk.Drop(position);
         return AddResult::Dropped;
@@ -560,6 +576,7 @@ ScanRun::AddResult ScanRun::ListAddItem(std::string_view strFolder, int16_t intR
         c_.messages.ShowMessage("Unable to determine drive type for path of " + std::string(strFolder) + " with " +
                                     std::to_string(results.DriveCount) + " drive(s).",
                                 "Runtime Error", 3);
+        location_ = outer;
         return AddResult::NotRecorded;
     }
 
@@ -572,17 +589,14 @@ ScanRun::AddResult ScanRun::ListAddItem(std::string_view strFolder, int16_t intR
     c_.pacing.MarkLabelsStale();
 
     // The walk entry's own folder and name when they are the ones given, so nothing is stored twice.
-    PathStore& paths = results.Paths();
-    PathStore::FolderId folder = PathStore::kNone;
-    PathStore::NameRef name;
-    if (walk.WalkName(position) == strFilename && walk.WalkFolder(position) == strFolder) {
-        folder = walk.FolderId(position);
-        name = walk.NameRefOf(position);
+    if (sameEntry) {
+        results.Found.Add(walk.FolderId(position), walk.NameRefOf(position), intReason);
     } else {
-        folder = paths.AddRoot(strFolder, std::string());
-        name = paths.AddName(strFilename);
+        PathStore& paths = results.Paths();
+        const PathStore::FolderId folder = paths.AddRoot(strFolder, std::string());
+        results.Found.Add(folder, paths.AddName(strFilename), intReason);
     }
-    results.Found.Add(folder, name, intReason);
+    location_ = outer;
     return AddResult::Recorded;
 }
 

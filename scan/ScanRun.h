@@ -124,6 +124,8 @@ private:
                         int depth);
     bool IsExcludedFolder(std::string_view folderPath) const;
     bool IsExcludedFile(std::string_view name) const;
+    AddResult AddFound(std::string_view strFolder, int16_t intReason, std::string_view strFilename, int32_t position,
+                       bool sameEntry, const std::string& hostPath);
     bool TidyUp();
     void EndCancelled();
     CompletedScan MakeCompletedScan() const;
