@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Draws the stand-in artwork of the suite: the four pack pictures (PNG) and the scan
+registry icons (ICO), using the standard library only. Usage: make_pictures.py OUTPUT_FOLDER"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+# A 5 x 7 pixel font for the few words drawn here.
+FONT = {
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "F": ["11111", "10000", "10000", "11110", "10000", "10000", "10000"],
+    "I": ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "V": ["10001", "10001", "10001", "10001", "10001", "01010", "00100"],
+    " ": ["00000"] * 7,
+}
+
+
+class Canvas:
+    def __init__(self, width, height, colour=(0, 0, 0, 255)):
+        self.width, self.height = width, height
+        self.pixels = [list(colour) for _ in range(width * height)]
+
+    def blend(self, x, y, colour, alpha=1.0):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            p = self.pixels[y * self.width + x]
+            a = alpha * colour[3] / 255.0 if len(colour) > 3 else alpha
+            for i in range(3):
+                p[i] = int(round(p[i] * (1 - a) + colour[i] * a))
+            p[3] = max(p[3], int(round(255 * a)))
+
+    def gradient(self, top, bottom, horizontal=False):
+        for y in range(self.height):
+            for x in range(self.width):
+                t = x / max(1, self.width - 1) if horizontal else y / max(1, self.height - 1)
+                self.pixels[y * self.width + x] = [int(round(top[i] + (bottom[i] - top[i]) * t)) for i in range(3)] + [255]
+
+    def disc(self, cx, cy, radius, colour, soft=1.5):
+        for y in range(int(cy - radius - 2), int(cy + radius + 3)):
+            for x in range(int(cx - radius - 2), int(cx + radius + 3)):
+                d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+                if d < radius + soft:
+                    self.blend(x, y, colour, min(1.0, (radius + soft - d) / (2 * soft)))
+
+    def ring(self, cx, cy, radius, thickness, colour):
+        for y in range(int(cy - radius - thickness - 2), int(cy + radius + thickness + 3)):
+            for x in range(int(cx - radius - thickness - 2), int(cx + radius + thickness + 3)):
+                d = abs(math.hypot(x + 0.5 - cx, y + 0.5 - cy) - radius)
+                if d < thickness:
+                    self.blend(x, y, colour, min(1.0, thickness - d))
+
+    def rect(self, x0, y0, x1, y1, colour, alpha=1.0):
+        for y in range(max(0, y0), min(self.height, y1)):
+            for x in range(max(0, x0), min(self.width, x1)):
+                self.blend(x, y, colour, alpha)
+
+    def text(self, x, y, words, scale, colour, spacing=1):
+        for ch in words:
+            glyph = FONT[ch]
+            for row, bits in enumerate(glyph):
+                for col, bit in enumerate(bits):
+                    if bit == "1":
+                        self.rect(x + col * scale, y + row * scale, x + (col + 1) * scale, y + (row + 1) * scale, colour)
+            x += (5 + spacing) * scale
+        return x
+
+    @staticmethod
+    def text_width(words, scale, spacing=1):
+        return len(words) * (5 + spacing) * scale - spacing * scale
+
+
+def png_bytes(canvas):
+    raw = bytearray()
+    for y in range(canvas.height):
+        raw.append(0)
+        for x in range(canvas.width):
+            raw.extend(canvas.pixels[y * canvas.width + x])
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", canvas.width, canvas.height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+
+
+def ico_bytes(canvases):
+    """An icon file with one 32-bit bitmap image per canvas."""
+    images = []
+    for c in canvases:
+        info = struct.pack("<IiiHHIIiiII", 40, c.width, c.height * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+        xor = bytearray()
+        for y in reversed(range(c.height)):
+            for x in range(c.width):
+                r, g, b, a = c.pixels[y * c.width + x]
+                xor.extend((b, g, r, a))
+        mask_row = ((c.width + 31) // 32) * 4
+        and_mask = bytearray()
+        for y in reversed(range(c.height)):
+            row = bytearray(mask_row)
+            for x in range(c.width):
+                if c.pixels[y * c.width + x][3] == 0:
+                    row[x // 8] |= 0x80 >> (x % 8)
+            and_mask.extend(row)
+        images.append(info + bytes(xor) + bytes(and_mask))
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for c, data in zip(canvases, images):
+        out += struct.pack("<BBBBHHII", c.width % 256, c.height % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b"".join(images)
+
+
+NAVY, TEAL, MINT, WHITE = (18, 38, 82), (20, 118, 140), (120, 220, 190), (255, 255, 255, 255)
+
+
+def splash():
+    c = Canvas(300, 462)
+    c.gradient(NAVY, TEAL)
+    for i in range(9):   # soft bubbles rising from the bottom
+        c.disc(30 + i * 31, 440 - (i * 53) % 190, 10 + (i * 7) % 22, MINT + (40,))
+    c.ring(150, 170, 62, 7, WHITE)
+    c.disc(150, 170, 44, MINT + (255,))
+    c.rect(128, 150, 172, 158, NAVY + (255,))
+    c.rect(128, 166, 172, 174, NAVY + (255,))
+    c.rect(128, 182, 160, 190, NAVY + (255,))
+    for words, y, scale in (("VELMORA", 272, 5), ("PROFESSIONAL", 320, 3)):
+        c.text((300 - Canvas.text_width(words, scale)) // 2, y, words, scale, WHITE)
+    return c
+
+
+def orlunde():
+    c = Canvas(295, 53, (0, 0, 0, 0))
+    c.disc(26, 26, 21, TEAL + (255,))
+    c.ring(26, 26, 13, 4, WHITE)
+    c.text(58, 12, "ORLUNDE", 4, NAVY + (255,))
+    return c
+
+
+def timer():
+    c = Canvas(428, 15)
+    for x in range(c.width):   # one full colour cycle, so the strip scrolls without a seam
+        t = x / c.width * 2 * math.pi
+        colour = tuple(int(128 + 100 * math.sin(t + shift)) for shift in (0, 2.1, 4.2))
+        for y in range(c.height):
+            shade = 1.0 - abs(y - 7) / 14.0
+            c.pixels[y * c.width + x] = [int(v * shade + 30 * (1 - shade)) for v in colour] + [255]
+    return c
+
+
+def side():
+    c = Canvas(164, 314)
+    c.gradient(TEAL, NAVY)
+    for i in range(6):
+        c.disc(20 + (i * 47) % 140, 40 + i * 48, 14 + (i * 5) % 16, MINT + (50,))
+    c.ring(82, 230, 36, 5, WHITE)
+    c.disc(82, 230, 22, MINT + (255,))
+    c.text((164 - Canvas.text_width("VELMORA", 3)) // 2, 40, "VELMORA", 3, WHITE)
+    return c
+
+
+def icon(size, colour, mark):
+    c = Canvas(size, size, (0, 0, 0, 0))
+    r = size / 2 - 1
+    c.disc(size / 2, size / 2, r, colour + (255,), soft=1.0)
+    u = size / 16.0
+    if mark == "bin":
+        c.rect(int(5 * u), int(5 * u), int(11 * u), int(12 * u), WHITE)
+        c.rect(int(4 * u), int(4 * u), int(12 * u), int(5 * u), WHITE)
+    elif mark == "globe":
+        c.ring(size / 2, size / 2, 4 * u, max(1.0, u), WHITE)
+        c.rect(int(3 * u), int(7.5 * u), int(13 * u), int(8.5 * u) + 1, WHITE)
+    elif mark == "lines":
+        for row in range(3):
+            c.rect(int(4 * u), int((5 + 3 * row) * u), int(12 * u), int((6 + 3 * row) * u) + 1, WHITE)
+    else:
+        c.disc(size / 2, size / 2, 3 * u, WHITE, soft=1.0)
+    return c
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_pictures.py OUTPUT_FOLDER")
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    pictures = {"splash": splash(), "orlunde": orlunde(), "timer": timer(), "side": side()}
+    icons = {"default": ((90, 90, 110), "dot"), "temporary": (TEAL, "bin"), "internet": ((40, 90, 200), "globe"),
+             "logs": ((200, 120, 30), "lines"), "caution": ((200, 40, 40), "dot")}
+    files = {name + ".png": png_bytes(c) for name, c in pictures.items()}
+    for name, (colour, mark) in icons.items():
+        files[name + ".ico"] = ico_bytes([icon(16, colour, mark), icon(32, colour, mark)])
+    for name, data in files.items():
+        part = os.path.join(out, name + ".part")
+        with open(part, "wb") as f:
+            f.write(data)
+        os.replace(part, os.path.join(out, name))
+
+
+if __name__ == "__main__":
+    main()
