@@ -415,5 +415,21 @@ TEST(ScanRun, QuickSearchMarksLocationScansActiveAndBuildsScanLocations)
     EXPECT_EQ(run.Progress().OverallMax(), 4);
 }
 
+TEST(ScanRun, UnexpectedFaultGoesToTheCrashReport)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    TestHome::WriteFile(c / "a.tmp", "");
+    f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+    f.host.onActivate = [](Pacing&) { throw std::out_of_range("entry 99"); };
+    EXPECT_EQ(f.Run(), ScanRun::Outcome::Failed);
+    ASSERT_EQ(f.crash.records.size(), 1u);
+    EXPECT_EQ(f.crash.records[0].location, "StartScan");
+    EXPECT_EQ(f.crash.records[0].number, 9);
+    EXPECT_EQ(f.crash.records[0].line, 10);
+    EXPECT_EQ(f.crash.records[0].description, "entry 99");
+    EXPECT_FALSE(f.host.completed);
+}
+
 } // namespace
 } // namespace vl::scan::test
