@@ -34,6 +34,11 @@ TEST(ScanRun, EmptyDriveCompletesWithEmptyReport)
     EXPECT_EQ(f.results.DriveCount, 1);
     EXPECT_EQ(f.results.DriveTable[1].RootPath, "C:\\");
     EXPECT_EQ(f.results.DriveTable[1].DriveTypeText, "Local disk");
+    EXPECT_EQ(f.results.DriveTable[1].FileSystem, "EXT4");
+    const std::string& capacity = f.results.DriveTable[1].CapacityText;
+    EXPECT_NE(capacity.find(" bytes  ("), std::string::npos);
+    EXPECT_EQ(capacity.back(), ')');
+    EXPECT_EQ(f.results.DriveTable[0].CapacityText, capacity);   // one drive: the sums are its own
     EXPECT_EQ(f.results.DriveTable[0].WasteFiles, 0);
     EXPECT_EQ(f.results.Statistics.ProblemFileRateText, "0%");
     EXPECT_EQ(f.results.Statistics.AverageFilesPerSecond, 0);
