@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 
 #include <QBuffer>
@@ -234,6 +235,57 @@ TEST_F(ResourcePackTest, MissingZlibIsAFaultOfTheInflationRoutine)
     EXPECT_EQ(messages.presenter.shown[1].text.rfind("There were problems reading the resource file for ", 0), 0u);
     EXPECT_EQ(shutDowns, 1);
     EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(ResourcePackTest, ShippedPackHoldsWhatTheProgramsAskFor)
+{
+    fs::copy_file(test::DistFolder() / "vlpro.pak", drive / "app" / "vlpro.pak");
+    ASSERT_TRUE(pack.OpenPack("C:\\app\\vlpro.pak"));
+    struct Picture {
+        const char* name;
+        QSize size;
+    } pictures[] = {{"splash", {300, 462}}, {"orlunde", {295, 53}}, {"timer", {428, 15}}, {"side", {164, 314}}};
+    for (const Picture& p : pictures) {
+        auto resource = pack.GetResource(p.name);
+        ASSERT_TRUE(resource) << p.name;
+        EXPECT_TRUE(resource->isPicture);
+        EXPECT_EQ(resource->picture.size(), p.size) << p.name;
+    }
+    for (const char* task : {"feedback.qnl", "vercheck.qnl", "install.qnl", "comctl.qnl"}) {
+        auto resource = pack.GetResource(task);
+        ASSERT_TRUE(resource) << task;
+        EXPECT_FALSE(resource->isPicture);
+        EXPECT_FALSE(resource->text.empty());
+    }
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+// The pack tool: what it builds, the reader reads; what it extracts stays inside the folder.
+TEST_F(ResourcePackTest, PackToolBuildsListsAndExtractsSafely)
+{
+    const fs::path tool = test::DistFolder() / "tools" / "vlpack";
+    const fs::path work = home.Root() / "work";
+    test::TestHome::WriteFile(work / "src" / "side.png", Picture("PNG", 164, 314));
+    test::TestHome::WriteFile(work / "src" / "install.qnl", AllBytes());
+    test::TestHome::WriteFile(work / "src" / "random.qnl", std::string("\x9f\x01\xee", 3));   // does not compress
+    const fs::path out = drive / "app" / "vlpro.pak";
+    auto run = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); };
+    ASSERT_EQ(run(tool.string() + " --out " + out.string() + " --folder " + (work / "src").string()), 0);
+    ASSERT_TRUE(pack.OpenPack("C:\\app\\vlpro.pak"));
+    EXPECT_EQ(pack.GetResource("side")->picture.size(), QSize(164, 314));
+    EXPECT_EQ(pack.GetResource("install.qnl")->text, AllBytes());
+    EXPECT_EQ(pack.GetResource("random.qnl")->text, std::string("\x9f\x01\xee", 3));
+
+    ASSERT_EQ(run(tool.string() + " --extract " + out.string() + " " + (work / "x").string() + " INSTALL.QNL"), 0);
+    EXPECT_EQ(fs::file_size(work / "x" / "install.qnl"), AllBytes().size());
+    EXPECT_FALSE(fs::exists(work / "x" / "side"));
+
+    WritePack(Pack({{"../escape", "bad"}, {"fine", "good"}}));
+    EXPECT_NE(run(tool.string() + " --extract " + out.string() + " " + (work / "y").string()), 0);
+    EXPECT_FALSE(fs::exists(work / "escape"));
+    EXPECT_TRUE(fs::exists(work / "y" / "fine"));
+    EXPECT_NE(run(tool.string() + " --list " + out.string() + "x"), 0);
 }
 
 } // namespace

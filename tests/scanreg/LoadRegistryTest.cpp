@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <QBuffer>
 #include <QImage>
@@ -11,6 +13,8 @@
 
 namespace vl {
 namespace {
+
+namespace fs = std::filesystem;
 
 using test::CategoryBody;
 using test::End;
@@ -61,6 +65,12 @@ protected:
     }
 
     std::vector<std::string> Texts() const { return messages.presenter.Texts(); }
+    static std::string Parts(const ScanDef& scan)
+    {
+        std::string joined;
+        for (int k = 1; k <= scan.NameCount; ++k) joined += (k > 1 ? "|" : "") + scan.Names[k];
+        return joined;
+    }
 
     // A base file with one category, two scans and a safety check.
     static std::string Base()
@@ -81,6 +91,7 @@ protected:
     int shutDowns = 0;
     int events = 0;
     ScanRegistry registry;
+    std::string lastError;
 };
 
 TEST_F(LoadRegistryTest, UpdateWithOnlyItsHeaderAddsNothing)
@@ -313,6 +324,111 @@ TEST_F(LoadRegistryTest, IconsAreDecodedAndAReplacementChangesThePicture)
     EXPECT_EQ(registry.FindIcon("Trash", true), 2);
     EXPECT_EQ(registry.FindIcon("trash", true), 0);
     EXPECT_EQ(registry.FindIcon("Missing", false), 1);
+}
+
+TEST_F(LoadRegistryTest, ShippedRegistryLoadsAndHangsTogether)
+{
+    fs::copy_file(test::DistFolder() / "vlpro.dat", drive / "app" / "vlpro.dat");
+    fs::copy_file(test::DistFolder() / "vlreg.dat", drive / "app" / "vlreg.dat");
+    ASSERT_EQ(Load(), RegistryLoadResult::Loaded);
+    EXPECT_TRUE(Texts().empty());
+    ASSERT_GT(registry.Scans.Count(), 0);
+    EXPECT_GE(registry.OverrideSlots, registry.Scans.Count());
+    for (int i = 1; i <= registry.Scans.Count(); ++i) {
+        const ScanDef& s = registry.Scans[i];
+        SCOPED_TRACE(s.Name);
+        EXPECT_GE(s.CategoryIndex, 1);
+        EXPECT_LE(s.CategoryIndex, registry.Categories.Count());
+        EXPECT_NE(registry.FindIcon(s.IconName, true), 0);
+        EXPECT_EQ(s.LocationList.find('%'), std::string::npos);
+    }
+    for (int i = 1; i <= registry.Icons.Count(); ++i) EXPECT_FALSE(registry.Icons[i].Picture.isNull());
+}
+
+// The registry compiler resolves names through the merge, as the loader will see the files.
+TEST_F(LoadRegistryTest, CompilerResolvesNamesAndRefusesBadSources)
+{
+    const fs::path tool = test::DistFolder() / "tools" / "vlregc";
+    const fs::path src = home.Root() / "src";
+    auto compile = [&](const std::string& base, const std::string& update) {
+        test::TestHome::WriteFile(src / "base.toml", base);
+        test::TestHome::WriteFile(src / "update.toml", update);
+        // The compiler reads back what it wrote from a scratch folder, which must lie on a drive.
+        std::string command = "TMPDIR=" + (drive / "tmp").string() + " " + tool.string() + " --out " + (drive / "app").string() + " " + (src / "base.toml").string() +
+                              " " + (src / "update.toml").string() + " 2>" + (src / "errors").string();
+        int status = std::system(command.c_str());
+        std::ifstream errors(src / "errors");
+        std::getline(errors, lastError);
+        return status;
+    };
+    const std::string base = R"(
+[[category]]
+Name = "One"
+[[category]]
+Name = "Two"
+[[safety_check]]
+Name = "Check A"
+MatchFlags = ["MatchName"]
+[[safety_check]]
+Name = "Check B"
+LocationList = "C:\\x"
+MatchFlags = ["MatchLocation"]
+[[scan]]
+Name = "First"
+Category = "Two"
+Overrides = ["Second"]
+IgnoredChecks = ["Check B", "Hidden"]
+[[scan]]
+Name = "Text File"
+[[scan]]
+Name = "Second"
+Category = "One"
+NameList = ["A", "B"]
+MatchFlags = ["MatchName"]
+)";
+    const std::string update = R"(
+[[scan]]
+Name = "First"
+Category = "Two"
+LocationList = "C:\\temp"
+MatchFlags = ["MatchLocation"]
+Overrides = ["Second"]
+IgnoredChecks = ["Check B"]
+[[scan]]
+Name = "Second"
+AddAsNew = true
+Category = 1
+)";
+    ASSERT_EQ(compile(base, update), 0) << lastError;
+    ASSERT_EQ(Load(), RegistryLoadResult::Loaded);
+    ASSERT_EQ(registry.Scans.Count(), 3);
+    EXPECT_EQ(registry.OverrideSlots, 3);
+    const ScanDef& first = registry.Scans[1];
+    ASSERT_EQ(first.Name, "First");
+    EXPECT_EQ(first.CategoryIndex, 2);
+    EXPECT_EQ(registry.Scans[2].Name, "Second");
+    EXPECT_EQ(Parts(registry.Scans[2]), "A|B");
+    EXPECT_TRUE(first.Overrides[2]);
+    EXPECT_FALSE(first.Overrides[3]);
+    ASSERT_EQ(registry.SafetyChecks[1].Name, "Check B");
+    EXPECT_TRUE(first.IgnoredChecks[1]);
+    EXPECT_FALSE(first.IgnoredChecks[IgnoredAdjustment::Hidden]);   // the update replaced every field
+
+    struct Bad {
+        std::string base, update, error;
+    } bad[] = {
+        {"[[scan]]\nName = \"S\"\nSafetyPercnt = 5\n", "", "unknown field \"SafetyPercnt\""},
+        {"[[scan]]\nName = \"S\"\nCategory = \"Missing\"\n", "", "no category named \"Missing\""},
+        {"[[scan]]\nName = \"S\"\nMatchFlags = [\"MatchSize\"]\n", "", "unknown scan match flag"},
+        {"[[scan]]\nName = \"S\"\n[[scan]]\nName = \"T\"\n", "OverrideSlots = 1\n", "below the number of scans"},
+        {"[[scan]]\nName = \"S\"\nSafetyPercent = 101\n", "", "SafetyPercent must be a whole number from 0 to 100"},
+        {"[[icon]]\nName = \"I\"\nFile = \"none.ico\"\n", "", "icon file \"none.ico\" not found"},
+        {"[[scan]\n", "", "base.toml:1"},
+    };
+    for (const Bad& b : bad) {
+        EXPECT_NE(compile(b.base, b.update), 0) << b.error;
+        EXPECT_NE(lastError.find(b.error), std::string::npos) << lastError;
+    }
 }
 
 } // namespace

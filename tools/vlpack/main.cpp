@@ -308,11 +308,13 @@ int Extract(const fs::path& path, const fs::path& folder, const std::vector<std:
     if (!entries) return 1;
     std::error_code ec;
     fs::create_directories(folder, ec);
-    std::set<std::string> wanted;
+    std::set<std::string> wanted, missing;
     for (const std::string& n : names) wanted.insert(Lower(n));
+    missing = wanted;
     int status = 0;
     for (const StoredEntry& e : *entries) {
-        if (!wanted.empty() && !wanted.erase(Lower(e.name))) continue;
+        if (!wanted.empty() && !wanted.count(Lower(e.name))) continue;
+        missing.erase(Lower(e.name));
         if (!SafeFileName(e.name)) {
             std::cerr << "vlpack: entry name \"" << e.name << "\" is no plain file name; skipped\n";
             status = 1;
@@ -331,8 +333,8 @@ int Extract(const fs::path& path, const fs::path& folder, const std::vector<std:
             status = 1;
         }
     }
-    for (const std::string& missing : wanted) {
-        std::cerr << "vlpack: no entry \"" << missing << "\"\n";
+    for (const std::string& name : missing) {
+        std::cerr << "vlpack: no entry \"" << name << "\"\n";
         status = 1;
     }
     return status;
