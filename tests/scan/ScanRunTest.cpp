@@ -399,6 +399,24 @@ TEST(ScanRun, WalkListsHiddenEntriesAndDoesNotFollowLinks)
     EXPECT_EQ(f.results.DriveTable[1].TotalFolders, 1);
 }
 
+TEST(ScanRun, VeryDeepTreesAreWalkedToTheBottom)
+{
+    ScanFixture f;
+    fs::path deep = f.Drive('C');
+    std::string expected = "C:\\";
+    // Deeper than the walk keeps folders open, so the bottom levels are opened by path.
+    for (int level = 0; level < 150; ++level) {
+        deep /= "d";
+        expected += "d\\";
+        TestHome::WriteFile(deep / "f.tmp", "");
+    }
+    f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+    ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+    EXPECT_EQ(f.results.DriveTable[1].TotalFolders, 150);
+    ASSERT_EQ(f.host.found.size(), 150u);
+    EXPECT_TRUE(Contains(f.FoundPaths(), expected + "f.tmp"));
+}
+
 TEST(ScanRun, QuickSearchMarksLocationScansActiveAndBuildsScanLocations)
 {
     ScanFixture f;
