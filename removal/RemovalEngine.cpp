@@ -6,6 +6,7 @@
 #include "kernel/KernelSettings.h"
 #include "kernel/Messages.h"
 #include "platform/FileSystem.h"
+#include "platform/RenameProbe.h"
 #include "platform/Text.h"
 #include "report/ScanReport.h"
 #include "scan/Pacing.h"
@@ -13,16 +14,6 @@
 namespace vl::removal {
 
 namespace {
-
-// Probe names tried in the file's own folder: an existing file of that name is never
-// replaced, the next number is taken instead.
-constexpr int kProbeAttempts = 64;
-
-std::string ProbePath(const std::string& folder, int attempt)
-{
-    if (attempt == 0) return folder + std::string(kProbeName);
-    return folder + "tmp" + std::to_string(12345 + attempt) + ".tmp";
-}
 
 std::string LockText(bool recycling, std::string_view path)
 {
@@ -68,50 +59,34 @@ int16_t RemovalEngine::RemoveItem(std::string_view pathView, int64_t& bytes)
     bytes = 0;
     lastQueued_ = false;
     const std::string path(pathView);
-    const auto info = platform::GetFileInfo(path);
-    if (!info) {
+    // The probe: a rename to a free name in the same folder and back. On this system it fails
+    // for the reasons a removal would, and it never replaces a file that carries the probe name.
+    const platform::ProbeOutcome probe = platform::ProbeByRename(path, kProbeName);
+    if (!probe.found) {
         if (path == kFlushPath) return Flush(bytes);
         messages_.ShowMessage(path + " was not found!", "Delete", 6);
         return kNotFound;
     }
-    const int64_t length = int64_t(info->size);
-
-    // The probe: a rename to a free name in the same folder and back. On this system it fails
-    // for the reasons a removal would (no write permission on the folder, an immutable file),
-    // and it never replaces a file that happens to carry the probe name.
-    const std::string folder = FolderOf(path);
-    std::string probe, error;
-    int errorNumber = 0;
-    bool renamed = false;
-    for (int attempt = 0; attempt < kProbeAttempts && !renamed; ++attempt) {
-        probe = ProbePath(folder, attempt);
-        if (EqualsIgnoreCase(probe, path)) continue;
-        errno = 0;
-        if (platform::RenameNoReplace(path, probe, &error)) {
-            renamed = true;
-        } else {
-            errorNumber = errno;
-            if (!PathExists(probe)) break;   // a real failure, not a taken name
-        }
-    }
-    if (!renamed) {
-        // Deleting immediately, the system's own reason is the useful message; the file is untouched.
-        if (recycling_ || error.empty())
-            messages_.ShowMessage(LockText(recycling_, path), "Delete", 8);
-        else
-            messages_.ShowMessage(ModifyText(path, error, errorNumber), "Delete", 9);
+    const int64_t length = int64_t(probe.size);
+    if (!probe.strandedAs.empty()) {
+        // Something took the name meanwhile; say where the file is rather than lose it.
+        messages_.ShowMessage(LockText(recycling_, path) + "\r\n\r\nThe file now lies at: " + probe.strandedAs,
+                              "Delete", 8);
         return -1;
     }
-    if (!platform::RenameNoReplace(probe, path, &error)) {
-        // Something took the name meanwhile; say where the file is rather than lose it.
-        messages_.ShowMessage(LockText(recycling_, path) + "\r\n\r\nThe file now lies at: " + probe, "Delete", 8);
+    if (!probe.ok) {
+        // Deleting immediately, the system's own reason is the useful message; the file is untouched.
+        if (recycling_)
+            messages_.ShowMessage(LockText(recycling_, path), "Delete", 8);
+        else
+            messages_.ShowMessage(ModifyText(path, probe.errorText, probe.error), "Delete", 9);
         return -1;
     }
 
     if (recycling_) {
         bytes = length;
         // Already in a Trash folder: nothing to do, and it counts as removed.
-        if (platform::IsInTrash(path)) return 0;
+        if (InTrashFolder(path)) return 0;
         batch_.emplace_back(path, length);
         lastQueued_ = true;
         if (batch_.size() < kTrashBatchSize) return 0;
@@ -122,13 +97,26 @@ int16_t RemovalEngine::RemoveItem(std::string_view pathView, int64_t& bytes)
     }
 
     platform::SetFileAttributes(path, 0);
+    std::string error;
     errno = 0;
     if (!platform::DeleteFile(path, &error)) {
-        messages_.ShowMessage(ModifyText(path, error, errno), "Delete", 9);
+        const int number = errno;
+        messages_.ShowMessage(ModifyText(path, error, number), "Delete", 9);
         return -1;
     }
     bytes = length;
     return 0;
+}
+
+bool RemovalEngine::InTrashFolder(const std::string& path)
+{
+    // Whether a folder lies in a Trash takes resolving links; files of one folder come in runs.
+    const std::string folder = FolderOf(path);
+    const auto known = inTrash_.find(folder);
+    if (known != inTrash_.end()) return known->second;
+    const bool inTrash = platform::IsInTrash(path);
+    inTrash_.emplace(folder, inTrash);
+    return inTrash;
 }
 
 int16_t RemovalEngine::Flush(int64_t& bytes)
@@ -195,6 +183,7 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
     RemovalSummary summary;
     recycling_ = settings_.DefaultDelete != 0;
     batch_.clear();
+    inTrash_.clear();
     pacing_.ClearPaused();
     view_.Begin("Deletion Progress", std::string("Velmora Professional is ") +
                                          (recycling_ ? "sending unwanted files and folders to the recycle bin..."

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,7 @@ public:
 private:
     int16_t Flush(int64_t& bytes);
     void DropEntry(std::string_view path);
+    bool InTrashFolder(const std::string& path);
     std::vector<std::string> BuildList(int32_t position, bool asParent, bool& cancelled);
 
     report::ScanReport& report_;
@@ -96,6 +98,7 @@ private:
     // Paths waiting for the Trash with the length each added to the byte total; their entries
     // leave the report only once the Trash has taken them.
     std::vector<std::pair<std::string, int64_t>> batch_;
+    std::unordered_map<std::string, bool> inTrash_;   // by folder, for one removal
 };
 
 } // namespace vl::removal

@@ -1,0 +1,303 @@
+// Benchmarks of the report and removal engines, run by hand:
+//
+//   report_bench tree      builds, tags, walks and thins reports of 25,000, 50,000 and 100,000
+//                          found files and prints each step's time with the ratio to the size
+//                          before (about 2.0 when a step grows linearly)
+//   report_bench removal   removes 10,000 Delete-tagged files to the Trash through StartDeletion
+//                          and times "gio trash" and "trash-put" on equal sets of files
+//
+// Everything happens in a temporary home whose folder is mapped as drive C:, so the Trash used
+// is that home's own.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "kernel/Clock.h"
+#include "kernel/ErrorRecord.h"
+#include "kernel/KernelSettings.h"
+#include "kernel/Messages.h"
+#include "platform/Drives.h"
+#include "removal/RemovalEngine.h"
+#include "report/FindAndTag.h"
+#include "report/ScanReport.h"
+#include "report/TagWizard.h"
+#include "scan/Pacing.h"
+#include "scan/ScanResults.h"
+#include "scanreg/ScanRegistry.h"
+#include "support/TestHome.h"
+
+namespace {
+
+using namespace vl;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::function<void()>& work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct SilentMessages : Messages {
+    int shown = 0;
+    void ShowMessage(std::string_view, std::string_view, uint32_t) override { ++shown; }
+    bool AskQuestion(std::string_view, std::string_view, uint32_t) override { return true; }
+};
+
+struct AbortOnCrash : CrashReporter {
+    void ReportCrash(const ErrorRecord& r) override
+    {
+        std::fprintf(stderr, "crash in %s step %d: %s\n", r.location.c_str(), r.line, r.description.c_str());
+        std::exit(2);
+    }
+};
+
+const char* const kExtensions[] = {"TMP", "LOG", "BAK", "OLD", "CHK", "DMP"};
+const int16_t kPercents[] = {90, 30, 70, 55, 10, 80};
+
+void FillRegistry(ScanRegistry& registry)
+{
+    for (const char* name : {"Temporary Files", "Logs", "Backups"}) {
+        Category c;
+        c.Name = name;
+        registry.Categories.Append(c);
+    }
+    for (int i = 0; i < 6; ++i) {
+        ScanDef s;
+        s.Name = std::string(kExtensions[i]) + " File#";
+        s.CategoryIndex = int16_t(1 + i % 3);
+        s.SafetyPercent = kPercents[i];
+        s.Active = true;
+        s.MatchFlags[ScanMatch::MatchExtension] = true;
+        s.Names.push_back(kExtensions[i]);
+        s.NameLengths.push_back(3);
+        s.NameCount = 1;
+        registry.Scans.Append(s);
+    }
+    // Two checks that every file is tested against: a folder text and a content search.
+    SafetyCheck cache;
+    cache.Name = "Cache Folder";
+    cache.Percent = 20;
+    cache.MatchFlags[CheckMatch::MatchLocationContains] = true;
+    cache.Locations.push_back("\\D7\\");
+    cache.LocationCount = 1;
+    registry.SafetyChecks.Append(cache);
+    SafetyCheck marker;
+    marker.Name = "Marker";
+    marker.Percent = -30;
+    marker.MatchFlags[CheckMatch::MatchContent] = true;
+    marker.ContentStrings.push_back("KEEP");
+    marker.ContentCount = 1;
+    registry.SafetyChecks.Append(marker);
+}
+
+// n files in folders of 1000, found by the scan of their extension.
+void MakeFiles(const std::filesystem::path& drive, int n, scan::ScanResults& results)
+{
+    scan::PathStore::FolderId folder = 0;
+    for (int i = 0; i < n; ++i) {
+        const int dir = i / 1000;
+        const std::string name = "d" + std::to_string(dir);
+        if (i % 1000 == 0) {
+            std::filesystem::create_directories(drive / name);
+            folder = results.Paths().AddRoot("C:\\" + name + "\\", (drive / name).string());
+        }
+        const int kind = i % 6;
+        const std::string file = "f" + std::to_string(i) + "." + kExtensions[kind];
+        std::ofstream(drive / name / file) << (i % 7 == 0 ? "KEEP" : "waste") << i;
+        results.Found.Add(folder, results.Paths().AddName(file), int16_t(kind + 1));
+    }
+}
+
+struct TreeTimes {
+    double build = 0, tag = 0, walk = 0, remove = 0;
+};
+
+TreeTimes RunTree(int n)
+{
+    test::TestHome home;
+    const auto drive = home.MakeDrive('C');
+    std::filesystem::create_directories(drive / "app");
+    ScanRegistry registry;
+    FillRegistry(registry);
+    KernelSettings settings;
+    SilentMessages messages;
+    AbortOnCrash crash;
+    report::ScanReport report(registry, settings, messages, crash, "C:\\app\\hidlist.dat");
+    FakeClock clock;
+    scan::PacingView view;
+    scan::Pacing pacing(clock, view);
+    scan::ScanResults results;
+    MakeFiles(drive, n, results);
+
+    TreeTimes t;
+    t.build = Seconds([&] {
+        if (!report.ActivateNodes(results, pacing)) std::exit(3);
+    });
+    t.tag = Seconds([&] {
+        report::TagWizardView wizardView;
+        report::TagWizardSearch search(report, settings, nullptr, wizardView);
+        search.Begin(report::TagWizardChoices::FromSettings(settings));
+        report::FindChoices find;
+        find.candidates = report::FindCandidates::FreeTags;
+        find.replaceTag = report::kTagDelete;
+        find.criterion = report::FindCriterion::EndingWith;
+        find.text = ".old";
+        report::FindAndTag(report, report.Tree().PositionOf(report.Tree().FindKey("catTemporary Files")), find);
+    });
+    t.walk = Seconds([&] {
+        // By position, as the description's loops go, and by rows, as a view asks.
+        int64_t sum = 0;
+        for (int32_t i = 1; i <= report.Tree().Count(); ++i) sum += report.ItemType(i) + report.Tree()[report.Tree().AtPosition(i)].picture;
+        const report::ReportTree& tree = report.Tree();
+        for (int c = 0; c < tree.ChildCount(tree.AtPosition(1)); ++c) {
+            const report::EntryId category = tree.Child(tree.AtPosition(1), c);
+            for (int s = 0; s < tree.ChildCount(category); ++s) {
+                const report::EntryId scanEntry = tree.Child(category, s);
+                for (int r = 0; r < tree.ChildCount(scanEntry); ++r) sum += tree.RowOf(tree.Child(scanEntry, r));
+            }
+        }
+        if (sum == 42) std::puts("");
+    });
+    t.remove = Seconds([&] {
+        // Every fourth file leaves the report by its path, as removal does.
+        for (int i = 0; i < n; i += 4) {
+            const std::string path =
+                "C:\\d" + std::to_string(i / 1000) + "\\f" + std::to_string(i) + "." + kExtensions[i % 6];
+            report.SetTagOf(report.Tree().FindText(path), report::kTagRemove, true);
+        }
+        report.SetTag(-1, 0, false);
+    });
+    return t;
+}
+
+void Tree()
+{
+    const int sizes[] = {25000, 50000, 100000};
+    TreeTimes previous;
+    std::printf("%8s %10s %10s %10s %10s   ratios to the size before\n", "files", "build s", "tag s", "walk s",
+                "remove s");
+    for (int i = 0; i < 3; ++i) {
+        const TreeTimes t = RunTree(sizes[i]);
+        std::printf("%8d %10.3f %10.3f %10.3f %10.3f", sizes[i], t.build, t.tag, t.walk, t.remove);
+        if (i > 0)
+            std::printf("   %.2f %.2f %.2f %.2f", t.build / previous.build, t.tag / previous.tag,
+                        t.walk / previous.walk, t.remove / previous.remove);
+        std::printf("\n");
+        previous = t;
+    }
+}
+
+std::vector<std::string> MakePlainFiles(const std::filesystem::path& folder, int n)
+{
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> hostPaths;
+    for (int i = 0; i < n; ++i) {
+        hostPaths.push_back((folder / ("f" + std::to_string(i) + ".tmp")).string());
+        std::ofstream(hostPaths.back()) << "waste " << i;
+    }
+    return hostPaths;
+}
+
+double TimeTool(const std::string& tool, const std::filesystem::path& folder, const std::filesystem::path& list)
+{
+    const std::string command = "cd '" + folder.string() + "' && xargs -0 " + tool + " < '" + list.string() + "'";
+    return Seconds([&] {
+        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "%s failed\n", tool.c_str());
+    });
+}
+
+void Removal()
+{
+    constexpr int n = 10000;
+    test::TestHome home;
+    const auto drive = home.MakeDrive('C');
+    std::filesystem::create_directories(drive / "app");
+    ScanRegistry registry;
+    FillRegistry(registry);
+    KernelSettings settings;
+    settings.DefaultDelete = 1;
+    SilentMessages messages;
+    AbortOnCrash crash;
+    report::ScanReport report(registry, settings, messages, crash, "C:\\app\\hidlist.dat");
+    FakeClock clock;
+    scan::PacingView view;
+    scan::Pacing pacing(clock, view);
+
+    scan::ScanResults results;
+    MakeFiles(drive, n, results);
+    if (!report.ActivateNodes(results, pacing)) std::exit(3);
+    report::FindChoices all;
+    all.candidates = report::FindCandidates::FreeAndDeleteTags;
+    all.replaceTag = report::kTagDelete;
+    for (report::EntryId c : report.Tree().Children(report.Tree().AtPosition(1)))
+        report::FindAndTag(report, report.Tree().PositionOf(c), all);
+    std::printf("Delete-tagged files: %d\n", report.delFileCount);
+
+    removal::RemovalView removalView;
+    removal::RemovalEngine engine(report, settings, messages, pacing, removalView);
+    int calls = 0;
+    engine.SetTrashCall([&calls](const std::vector<std::string>& paths) {
+        ++calls;
+        return platform::MoveToTrash(paths);
+    });
+    removal::RemovalSummary summary;
+    const double ours = Seconds([&] { summary = engine.StartDeletion(-1, false); });
+    std::printf("StartDeletion: %d files in %.3f s (%d Trash calls, %d errors, %d left in the report)\n",
+                summary.RemovedCount(), ours, calls, summary.errorCount, report.delFileCount);
+
+    // The floor: a plain loop of one .trashinfo file and one rename per file.
+    {
+        const auto folder = home.Root() / "plain";
+        const auto files = MakePlainFiles(folder, n);
+        const auto trash = home.Root() / "plain-trash";
+        std::filesystem::create_directories(trash / "files");
+        std::filesystem::create_directories(trash / "info");
+        const double seconds = Seconds([&] {
+            for (const auto& f : files) {
+                const std::string name = std::filesystem::path(f).filename().string();
+                const int fd = open((trash / "info" / (name + ".trashinfo")).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                const std::string info = "[Trash Info]\nPath=" + f + "\nDeletionDate=2026-01-01T00:00:00\n";
+                if (fd < 0 || write(fd, info.data(), info.size()) < 0) std::exit(4);
+                close(fd);
+                if (rename(f.c_str(), (trash / "files" / name).c_str()) != 0) std::exit(4);
+            }
+        });
+        std::printf("%-13s %d files in %.3f s\n", "plain loop", n, seconds);
+    }
+
+    // The same number of files for each tool, named alike, in a fresh folder each.
+    for (const char* tool : {"gio trash", "trash-put"}) {
+        const auto folder = home.Root() / (std::string("tool-") + tool[0]);
+        const auto files = MakePlainFiles(folder, n);
+        const auto list = home.Root() / "list";
+        {
+            std::ofstream out(list, std::ios::binary);
+            for (const auto& f : files) out << std::filesystem::path(f).filename().string() << '\0';
+        }
+        const double seconds = TimeTool(tool, folder, list);
+        size_t left = 0;
+        for (const auto& f : files) left += std::filesystem::exists(f) ? 1 : 0;
+        std::printf("%-13s %d files in %.3f s (%zu left), StartDeletion is %.1f times faster\n", tool, n, seconds,
+                    left, seconds / ours);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string what = argc > 1 ? argv[1] : "all";
+    if (what == "tree" || what == "all") Tree();
+    if (what == "removal" || what == "all") Removal();
+    return 0;
+}
