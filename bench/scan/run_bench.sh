@@ -2,8 +2,9 @@
 # Times a full search of the synthetic tree (walk and filter) against
 #   find TREE -type f -printf '%s\n'
 # over the same warm tree: a listing plus one size per file, the same system work as a scan.
-# Runs alternate so both see the same cache state; prints the medians, their ratio and the
-# peak memory per walked file.
+# Runs alternate so both see the same cache state; prints the medians of wall and CPU time,
+# their ratios and the peak memory per walked file. On a loaded machine the CPU ratio is the
+# steadier figure.
 #
 # Usage: bench/scan/run_bench.sh [TREE] [BUILD_DIR]      (RUNS=7 to change the run count)
 #        PROGRAM_FOLDER=build/dist to use the shipped scan registry instead of the built-in one.
@@ -22,21 +23,27 @@ fi
 extra=()
 [ -n "${PROGRAM_FOLDER:-}" ] && extra=(--program-folder "$PROGRAM_FOLDER")
 
-now() { date +%s.%N; }
+# Wall and CPU (user + system) seconds of one command, its output sent to $1: "wall cpu".
+timed() {
+  local t sink=$1
+  shift
+  t=$(mktemp)
+  /usr/bin/time -f '%e %U %S' -o "$t" "$@" >"$sink"
+  awk '{printf "%s %.2f\n", $1, $2 + $3}' "$t"
+  rm -f "$t"
+}
 # Warm the cache with one of each.
 find "$tree" -type f -printf '%s\n' >/dev/null
 "$bin" "$tree" "${extra[@]}" >/dev/null
 
-find_times=() scan_times=() peaks=()
+find_times=() scan_times=() find_cpu=() scan_cpu=() peaks=()
 out=$(mktemp)
 for ((i = 1; i <= runs; i++)); do
-  t0=$(now); find "$tree" -type f -printf '%s\n' >/dev/null; t1=$(now)
-  "$bin" "$tree" "${extra[@]}" >"$out"; t2=$(now)
-  find_times+=("$(echo "$t1 - $t0" | bc -l)")
-  scan_times+=("$(echo "$t2 - $t1" | bc -l)")
+  read -r fw fc < <(timed /dev/null find "$tree" -type f -printf '%s\n')
+  read -r sw sc < <(timed "$out" "$bin" "$tree" "${extra[@]}")
+  find_times+=("$fw") find_cpu+=("$fc") scan_times+=("$sw") scan_cpu+=("$sc")
   peaks+=("$(awk '/peak_bytes_per_file/ {print $2}' "$out")")
-  printf 'run %d: find %.3f s, scan %.3f s (%s)\n' "$i" "${find_times[-1]}" "${scan_times[-1]}" \
-    "$(tr '\n' ' ' <"$out")"
+  printf 'run %d: find %s s (cpu %s), scan %s s (cpu %s): %s\n' "$i" "$fw" "$fc" "$sw" "$sc" "$(tr '\n' ' ' <"$out")"
 done
 rm -f "$out"
 
@@ -44,5 +51,8 @@ median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? 
 mf=$(median "${find_times[@]}")
 ms=$(median "${scan_times[@]}")
 mp=$(median "${peaks[@]}")
+mfc=$(median "${find_cpu[@]}")
+msc=$(median "${scan_cpu[@]}")
 printf 'median find %.3f s, median scan %.3f s, ratio %.2f (target at most 1.30)\n' "$mf" "$ms" "$(echo "$ms / $mf" | bc -l)"
+printf 'median cpu: find %.2f s, scan %.2f s, ratio %.2f\n' "$mfc" "$msc" "$(echo "$msc / $mfc" | bc -l)"
 printf 'median peak memory %.1f bytes per walked file (target at most 100)\n' "$mp"
