@@ -121,7 +121,8 @@ void frmMenu::paintEvent(QPaintEvent*)
         if (!row.enabled) textColor = QColor(128, 128, 128);
 
         if (row.ticked) {
-            p.drawImage(row.rect.left() + 2, row.rect.top() + (row.rect.height() - faces.tick.height()) / 2, faces.tick);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRect(row.rect.left() + 2, row.rect.top() + (row.rect.height() - 12) / 2, 12, 12), faces.tick);
         } else if (!row.icon.isNull()) {
             const int side = Style == MenuStyles::BigMenu ? 16 : 14;
             const int left = Style == MenuStyles::BigMenu ? 8 : 1;

@@ -21,7 +21,7 @@ namespace {
 constexpr int kClientWidth = 324;
 constexpr int kTextLeft = 60;
 constexpr int kTextTop = 16;
-constexpr int kSkipLeft = kTextLeft;
+constexpr int kSkipLeft = 14;   // under the icon, so the longer caption fits
 
 QPixmap ExclamationIcon()
 {
