@@ -79,6 +79,7 @@ EntryId ReportTree::Add(EntryId parent, std::string key, std::string text, int16
 
     if (observer_ && !lockDepth_) observer_->AboutToAdd(parent, int(ChildrenOf(parent).live.LiveCount()));
 
+    cursorId_ = kNoEntry;
     const EntryId id = EntryId(nodes_.size());
     Node node;
     node.entry.key = std::move(key);
@@ -120,6 +121,7 @@ void ReportTree::UnindexText(EntryId id)
 
 void ReportTree::RemoveOne(EntryId id)
 {
+    cursorId_ = kNoEntry;
     Node& node = nodes_[id];
     for (EntryId child : node.children.ids)
         if (order_.IsLive(child)) RemoveOne(child);
@@ -146,6 +148,7 @@ void ReportTree::Remove(EntryId id)
 
 void ReportTree::Clear()
 {
+    cursorId_ = kNoEntry;
     nodes_.clear();
     order_.Clear();
     top_ = ChildList();
@@ -160,7 +163,12 @@ void ReportTree::Clear()
 EntryId ReportTree::AtPosition(int32_t position) const
 {
     if (position < 1 || position > Count()) return kNoEntry;
-    return order_.Select(uint32_t(position));
+    if (cursorId_ != kNoEntry && position == cursorPosition_) return cursorId_;
+    const EntryId id =
+        (cursorId_ != kNoEntry && position == cursorPosition_ + 1) ? NextAfter(cursorId_) : order_.Select(uint32_t(position));
+    cursorPosition_ = position;
+    cursorId_ = id;
+    return id;
 }
 
 int32_t ReportTree::PositionOf(EntryId id) const

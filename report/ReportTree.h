@@ -155,6 +155,10 @@ private:
     std::unordered_map<std::string, EntryId> keys_;
     std::unordered_map<std::string, std::vector<EntryId>> texts_;
     ReportTreeObserver* observer_ = nullptr;
+    // The last position looked up: walks by position go from one entry to the next, which
+    // then costs no search. Any addition or removal forgets it.
+    mutable int32_t cursorPosition_ = 0;
+    mutable EntryId cursorId_ = kNoEntry;
     int lockDepth_ = 0;
     bool changedWhileLocked_ = false;
     bool shown_ = true;

@@ -9,6 +9,7 @@
 // Everything happens in a temporary home whose folder is mapped as drive C:, so the Trash used
 // is that home's own.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -154,11 +155,13 @@ TreeTimes RunTree(int n)
         find.text = ".old";
         report::FindAndTag(report, report.Tree().PositionOf(report.Tree().FindKey("catTemporary Files")), find);
     });
-    t.walk = Seconds([&] {
+    // The walk changes nothing: the best of five passes.
+    t.walk = 1e9;
+    for (int pass = 0; pass < 5; ++pass) t.walk = std::min(t.walk, Seconds([&] {
         // By position, as the description's loops go, and by rows, as a view asks.
         int64_t sum = 0;
-        for (int32_t i = 1; i <= report.Tree().Count(); ++i) sum += report.ItemType(i) + report.Tree()[report.Tree().AtPosition(i)].picture;
         const report::ReportTree& tree = report.Tree();
+        for (int32_t i = 1; i <= tree.Count(); ++i) sum += report.ItemType(i) + tree[tree.AtPosition(i)].picture;
         for (int c = 0; c < tree.ChildCount(tree.AtPosition(1)); ++c) {
             const report::EntryId category = tree.Child(tree.AtPosition(1), c);
             for (int s = 0; s < tree.ChildCount(category); ++s) {
@@ -167,7 +170,7 @@ TreeTimes RunTree(int n)
             }
         }
         if (sum == 42) std::puts("");
-    });
+    }));
     t.remove = Seconds([&] {
         // Every fourth file leaves the report by its path, as removal does.
         for (int i = 0; i < n; i += 4) {

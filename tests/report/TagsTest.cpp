@@ -245,3 +245,23 @@ TEST_F(Tags, RefreshEntrySizeKeepsTotalsAndDropsVanishedFiles)
 
 } // namespace
 } // namespace vl::test
+
+namespace vl::report {
+namespace {
+
+TEST(LockList, UnlockMovesTheLastEntryIntoTheGap)
+{
+    LockList list("C:\\app\\hidlist.dat");
+    for (const char* p : {"C:\\A", "c:\\b", "c:\\c", "c:\\a"}) list.Append(p);
+    EXPECT_TRUE(list.IsInLockList("C:\\B"));
+    EXPECT_TRUE(list.RemoveFirst("c:\\A"));
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"c:\\a", "c:\\b", "c:\\c"}));
+    EXPECT_TRUE(list.IsInLockList("c:\\a"));   // still there once
+    EXPECT_TRUE(list.RemoveFirst("c:\\a"));
+    EXPECT_FALSE(list.IsInLockList("c:\\a"));
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"c:\\c", "c:\\b"}));
+    EXPECT_FALSE(list.RemoveFirst("c:\\zz"));
+}
+
+} // namespace
+} // namespace vl::report
