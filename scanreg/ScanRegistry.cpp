@@ -52,9 +52,12 @@ void ScanRegistry::CopyScan(int destination, int source)
     to.Reserved5 = from.Reserved5;
     to.Reserved6 = from.Reserved6;
     to.AddAsNew = from.AddAsNew;
-    // The column moves too, so every Overrides index keeps naming the same scan.
+    // The column moves too, so every Overrides index keeps naming the same scan. A row that
+    // was never loaded (an unused entry 0) has no columns; a loaded row too short for the
+    // index throws, as OverrideSlots below the number of scans must.
     for (int i = 0; i <= Scans.Count(); ++i) {
         FlagList& row = Scans[i].Overrides;
+        if (row.Last() < row.First()) continue;
         row.Set(destination, row[source]);
     }
 }
