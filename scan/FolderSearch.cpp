@@ -99,6 +99,7 @@ std::string FindScanFolder(const ScanRegistry& registry, int intScanIndex, Pacin
     sink.Icon(ScanIcon::Search);
     sink.Caption("Finding " + plural);
     sink.ProgressText("Please wait...");
+    pacing.SetMode(WindowMode::FolderSearch);
     pacing.SetFinishingQuietly(false);
     pacing.ClearForRun();
 

@@ -61,6 +61,10 @@ public:
     double LastRefreshTimer() const { return lastRefresh_; }
     void SetLastRefreshTimer(double seconds) { lastRefresh_ = seconds; }
 
+    // What the window is showing progress for; decides the question asked when it is closed.
+    WindowMode Mode() const { return mode_; }
+    void SetMode(WindowMode mode) { mode_ = mode; }
+
     // Where CheckEvent remembers that the details are hidden ("hwndScan"); may stay unset.
     void SetSettingsStore(SettingsStore* store) { store_ = store; }
 
@@ -112,6 +116,7 @@ private:
     const Clock& clock_;
     PacingView& view_;
     SettingsStore* store_ = nullptr;
+    WindowMode mode_ = WindowMode::Scan;
     double refreshTime_ = 0.3;
     double lastRefresh_ = 0;
     bool timedOff_ = false;

@@ -90,6 +90,7 @@ void ScanRun::InitScan(bool doQuickScan)
         step_ = 1;
         ScanProgress& sink = c_.progress;
         // A new window: nothing of an earlier run's ending carries over.
+        c_.pacing.SetMode(WindowMode::Scan);
         c_.pacing.SetFinishingQuietly(false);
         progress_.SetOverall(0, 3);
         sink.FilterMark(PhaseMark::None, "");

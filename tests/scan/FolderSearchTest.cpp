@@ -104,6 +104,7 @@ TEST(FolderSearch, CancelGivesAnEmptyResult)
     };
     EXPECT_EQ(f.Find(scan), "");
     EXPECT_TRUE(f.pacing.Cancelled());
+    EXPECT_EQ(f.pacing.Mode(), WindowMode::FolderSearch);
 }
 
 } // namespace
