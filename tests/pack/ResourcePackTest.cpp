@@ -281,6 +281,16 @@ TEST_F(ResourcePackTest, PackToolBuildsListsAndExtractsSafely)
     EXPECT_EQ(fs::file_size(work / "x" / "install.qnl"), AllBytes().size());
     EXPECT_FALSE(fs::exists(work / "x" / "side"));
 
+    test::TestHome::WriteFile(work / "src" / "pack.txt", "splash side.png picture   # the side bar stands in\n"
+                                                          "\n"
+                                                          "comctl.qnl install.qnl text\n");
+    ASSERT_EQ(run(tool.string() + " --out " + out.string() + " --manifest " + (work / "src" / "pack.txt").string()), 0);
+    EXPECT_EQ(pack.GetResource("splash")->picture.size(), QSize(164, 314));
+    EXPECT_EQ(pack.GetResource("comctl.qnl")->text, AllBytes());
+    test::TestHome::WriteFile(work / "src" / "bad.txt", "splash side.png\n");
+    EXPECT_NE(run(tool.string() + " --out " + out.string() + " --manifest " + (work / "src" / "bad.txt").string()), 0);
+    EXPECT_EQ(pack.GetResource("comctl.qnl")->text, AllBytes());   // a failed build leaves the pack alone
+
     WritePack(Pack({{"../escape", "bad"}, {"fine", "good"}}));
     EXPECT_NE(run(tool.string() + " --extract " + out.string() + " " + (work / "y").string()), 0);
     EXPECT_FALSE(fs::exists(work / "escape"));
