@@ -145,7 +145,10 @@ void Btn::LayoutCaption()
     const auto key = static_cast<Qt::Key>(layout_.AccessKey().toUpper().unicode());
     shortcut_ = new QShortcut(QKeySequence(Qt::ALT | key), this);
     shortcut_->setContext(Qt::WindowShortcut);
-    connect(shortcut_, &QShortcut::activated, this, &Btn::DoClick);
+    // A hidden button (the dialog's unused "&Okay" in a question) must not answer its key.
+    connect(shortcut_, &QShortcut::activated, this, [this] {
+        if (isVisible()) DoClick();
+    });
 }
 
 QImage Btn::ComposeFace(bool pressed) const

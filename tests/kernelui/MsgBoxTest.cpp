@@ -136,8 +136,14 @@ private slots:
 
         frmMsgBox question;
         question.ProvokeDlg(0, QStringLiteral("Continue?"), QString());
+        QVERIFY(QTest::qWaitForWindowActive(&question));
         QTest::keyClick(&question, Qt::Key_Return);   // Enter does nothing in a question
         QVERIFY(question.Wait);
+        QTest::keyClick(&question, Qt::Key_O, Qt::AltModifier);   // the hidden "&Okay" stays out of it
+        QVERIFY(question.Wait);
+        QTest::keyClick(&question, Qt::Key_Y, Qt::AltModifier);
+        QVERIFY(!question.Wait);
+        QVERIFY(question.Reply);
     }
 
     void skipToggleSuppressesForTheRestOfTheRun()
