@@ -75,6 +75,7 @@ void CSocketMaster::RaiseError(long number, const std::string& source)
 {
     bool cancelDisplay = true;
     if (events_) events_->Error(number, StandardText(number), number, source, std::string(), 0, cancelDisplay);
+    if (!cancelDisplay && messages_) messages_->ShowMessage(StandardText(number), source);
 }
 
 void CSocketMaster::SetProtocol(int protocol)

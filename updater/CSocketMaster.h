@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/Messages.h"
+
 namespace vl::updater {
 
 class modSocketMaster;
@@ -80,6 +82,8 @@ public:
     CSocketMaster& operator=(const CSocketMaster&) = delete;
 
     void SetEvents(CSocketMasterEvents* events) { events_ = events; }
+    // Where an Error event whose handler cleared CancelDisplay is shown (none: not shown).
+    void SetMessages(Messages* messages) { messages_ = messages; }
 
     // Properties.
     int Protocol() const { return protocol_; }
@@ -150,6 +154,7 @@ private:
 
     modSocketMaster& master_;
     CSocketMasterEvents* events_ = nullptr;
+    Messages* messages_ = nullptr;
     int protocol_ = sckTCPProtocol;
     int state_ = sckClosed;
     std::string remoteHost_;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "QtApp.h"
+#include "support/ScriptedMessages.h"
 #include "updater/CSocketMaster.h"
 #include "updater/QtEventPump.h"
 #include "updater/modSocketMaster.h"
@@ -28,6 +29,7 @@ struct Recorder : CSocketMasterEvents {
     std::vector<long> requests;
     std::function<void(long)> onArrival;
     std::function<void(long)> onRequest;
+    bool display = false;
     void CloseSck() override { events.push_back("CloseSck"); }
     void Connect() override { events.push_back("Connect"); }
     void ConnectionRequest(long id) override
@@ -41,8 +43,9 @@ struct Recorder : CSocketMasterEvents {
         if (onArrival) onArrival(total);
     }
     void Error(long number, const std::string&, long, const std::string& source, const std::string&, long,
-               bool&) override
+               bool& cancelDisplay) override
     {
+        if (display) cancelDisplay = false;
         events.push_back("Error " + std::to_string(number) + " " + source);
     }
     void SendComplete() override { events.push_back("SendComplete"); }
@@ -162,10 +165,18 @@ TEST_F(SocketTest, RefusedConnectionEndsInStateNine)
     }
     CSocketMaster s(master);
     Recorder r;
+    r.display = true;   // the handler asks for the message box
+    vl::test::ScriptedPresenter presenter;
+    vl::MessageService messages(presenter, "Quenlo");
+    messages.SetSoundPlayer({});
     s.SetEvents(&r);
+    s.SetMessages(&messages);
     s.Connect("127.0.0.1", std::to_string(port));
     ASSERT_TRUE(PumpUntil([&] { return s.state() == sckError; }));
     EXPECT_EQ(r.events, std::vector<std::string>{"Error 10061 CSocketMaster.PostSocket"});
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].text, "Connection refused.");
+    EXPECT_EQ(presenter.shown[0].title, "CSocketMaster.PostSocket");
 }
 
 TEST_F(SocketTest, DataInTwoPartsRaisesRunningTotals)

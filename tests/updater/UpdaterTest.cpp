@@ -487,6 +487,18 @@ TEST_F(UpdaterHttp, RefusedConnectionAsksToReconnect)
     EXPECT_EQ(h.presenter.shown[0].title, "Connection Fail");
 }
 
+TEST_F(UpdaterHttp, ServerPortAboveTheSignedRangeIsRefused)
+{
+    TaskFile t;
+    t.header.flags = kServerRequest | kNoFileTasks;
+    t.header.port = -32768;   // what 32768 becomes in the signed field
+    t.header.requestUrl = "http://127.0.0.1/check";
+    h.WriteTask("t.qnl", t);
+    EXPECT_FALSE(h.Run("/S t.qnl"));
+    EXPECT_EQ(h.Texts(), std::vector<std::string>{"The server port of the task file is not valid: -32768"});
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(UpdaterHttp, UrlWithoutSlash)
 {
     TaskFile t = OneFile();
