@@ -172,6 +172,37 @@ std::vector<const SafetyTreeEntry*> SafetyTree::ChildrenOf(std::string_view pare
     return out;
 }
 
+SafetyEntryDetails DetailsOf(const SafetyTreeEntry& entry, const ScanRegistry& registry)
+{
+    SafetyEntryDetails d;
+    if (!entry.tag) {
+        d.details = std::string(kNoSafetyItemText);
+        return d;
+    }
+    const int tag = *entry.tag;
+    if (entry.parentKey == "Safety" && tag >= -9 && tag <= -4) {
+        d.picture = SafetyEntryDetails::Picture::AttributeIcon;
+        d.keepsText = true;
+        return d;
+    }
+    if (entry.parentKey == "Safety") {
+        if (tag < 1 || tag > registry.SafetyChecks.Count()) return d;
+        const SafetyCheck& check = registry.SafetyChecks[tag];
+        d.picture = SafetyEntryDetails::Picture::CheckIcon;
+        d.iconName = check.IconName;
+        d.title = DisplayName(check.Name, false);
+        d.details = check.InfoText;
+        return d;
+    }
+    if (tag < 1 || tag > registry.Scans.Count()) return d;
+    const ScanDef& scan = registry.Scans[tag];
+    d.picture = SafetyEntryDetails::Picture::ScanIcon;
+    d.iconName = scan.IconName;
+    d.title = DisplayName(scan.Name, false);
+    d.details = scan.ProblemText + "\r\n\r\n" + scan.SituationText;
+    return d;
+}
+
 int16_t SafetyEvaluator::EvaluateSafety(std::string_view filePath, bool show)
 {
     int reduceR = settings_.AttrR, reduceS = settings_.AttrS, reduceH = settings_.AttrH;

@@ -45,6 +45,18 @@ private:
     std::vector<SafetyTreeEntry> entries_;
 };
 
+// What the Wizard page shows for a clicked safety tree entry.
+struct SafetyEntryDetails {
+    enum class Picture { None, AttributeIcon, CheckIcon, ScanIcon };
+    Picture picture = Picture::None;
+    std::string iconName;       // the check's or scan's icon (FindIcon), for CheckIcon and ScanIcon
+    bool keepsText = false;     // attribute entries leave title and details as they were
+    std::string title;
+    std::string details;
+};
+inline constexpr std::string_view kNoSafetyItemText = "No item selected above.";
+SafetyEntryDetails DetailsOf(const SafetyTreeEntry& entry, const ScanRegistry& registry);
+
 class SafetyEvaluator {
 public:
     SafetyEvaluator(const ScanRegistry& registry, const KernelSettings& settings)

@@ -7,6 +7,7 @@ namespace vl::test {
 namespace {
 
 using report::GetFileTagImage;
+using report::SafetyTree;
 
 class Safety : public ReportFixture {
 public:
@@ -158,6 +159,28 @@ TEST_F(Safety, CombinesScansAttributesAndChecks)
         EXPECT_EQ(KeysUnder("Safety"), c.adjustments);
         EXPECT_EQ(report.Safety().EvaluateSafety(path, false), c.expected);
     }
+}
+
+TEST_F(Safety, ClickedEntriesExplainThemselves)
+{
+    const int s = AddScan("Temp File#", AddCategory("Temporary Files"), 80, "TMP");
+    registry.Scans[s].ProblemText = "Left behind.";
+    registry.Scans[s].SituationText = "Safe to remove.";
+    const int k = AddCheck("Raise", 50, {CheckMatch::MatchExtension}, {"TMP"});
+    registry.SafetyChecks[k].InfoText = "Temporary by name.";
+    const std::string path = File("data/a.tmp");
+    std::filesystem::permissions(Host(path), std::filesystem::perms::owner_read);
+    report.Safety().EvaluateSafety(path, true);
+    const SafetyTree& tree = report.Safety().Tree();
+
+    const auto scan = report::DetailsOf(*tree.Find("scnTemp File#"), registry);
+    EXPECT_EQ(scan.title, "Temp File");
+    EXPECT_EQ(scan.details, "Left behind.\r\n\r\nSafe to remove.");
+    const auto check = report::DetailsOf(*tree.Find("safRaise"), registry);
+    EXPECT_EQ(check.title, "Raise");
+    EXPECT_EQ(check.details, "Temporary by name.");
+    EXPECT_TRUE(report::DetailsOf(*tree.Find("safAttr_R"), registry).keepsText);
+    EXPECT_EQ(report::DetailsOf(*tree.Find("Problem"), registry).details, "No item selected above.");
 }
 
 TEST_F(Safety, VanishedFileGivesZeroAndOneExplanation)
