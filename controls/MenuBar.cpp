@@ -269,11 +269,7 @@ frmMenu* MenuBar::OpenLevel(const QString& parentKey, int level, QPoint at)
 
     auto* menu = new frmMenu(this, parentKey, level, style_, std::move(layout), Colors());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (QScreen* screen = QGuiApplication::screenAt(QPoint(x, y))) {
-        const QPixmap behind = screen->grabWindow(0, x - screen->geometry().x(), y - screen->geometry().y(),
-                                                  size.width(), size.height());
-        if (!behind.isNull() && behind.size() == size) menu->SetBackdrop(behind.toImage());
-    }
+    menu->SetBackdrop(Backdrop(QRect(QPoint(x, y), size)));
     connect(menu, &frmMenu::MouseMoved, this, &MenuBar::PopupMove);
     connect(menu, &frmMenu::MousePressed, this, &MenuBar::PopupPress);
     connect(menu, &frmMenu::MouseReleased, this, &MenuBar::PopupRelease);
@@ -286,6 +282,32 @@ frmMenu* MenuBar::OpenLevel(const QString& parentKey, int level, QPoint at)
     menu->move(x, y);
     menu->show();
     return menu;
+}
+
+QImage MenuBar::Backdrop(const QRect& area) const
+{
+    QImage backdrop;
+    if (QScreen* screen = QGuiApplication::screenAt(area.topLeft())) {
+        const QPixmap behind = screen->grabWindow(0, area.x() - screen->geometry().x(), area.y() - screen->geometry().y(),
+                                                  area.width(), area.height());
+        if (!behind.isNull() && behind.size() == area.size()) backdrop = behind.toImage();
+    }
+    if (backdrop.isNull()) {
+        backdrop = QImage(area.size(), QImage::Format_RGB32);
+        backdrop.fill(ColorFromRef(menuBackColor_));
+    }
+    // Popups closed a moment ago may still be on the screen until the windows under them have
+    // repainted, so our own windows are drawn in afresh: the host window, then the open levels.
+    QList<QWidget*> own{window()};
+    for (frmMenu* level : levels_) own.append(level);
+    QPainter p(&backdrop);
+    for (QWidget* w : own) {
+        if (!w->isVisible()) continue;
+        const QRect overlap = area.intersected(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+        if (overlap.isEmpty()) continue;
+        p.drawPixmap(overlap.topLeft() - area.topLeft(), w->grab(QRect(w->mapFromGlobal(overlap.topLeft()), overlap.size())));
+    }
+    return backdrop;
 }
 
 QList<frmMenu*> MenuBar::OpenMenus() const

@@ -98,6 +98,8 @@ private:
 
     frmMenu* OpenLevel(const QString& parentKey, int level, QPoint at);
     frmMenu* LevelAt(QPoint global) const;
+    // What lies behind a popup about to open at `area` (screen pixels).
+    QImage Backdrop(const QRect& area) const;
     void CloseLevelsAbove(int level);
     void CloseAll(bool raiseUnload);
     void PopupMove(QPoint global);

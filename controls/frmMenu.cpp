@@ -77,6 +77,9 @@ frmMenu::frmMenu(QWidget* owner, const QString& key, int index, MenuStyles style
       MenuIndex(index), Style(style), layout_(std::move(layout)), colors_(colors)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The bar decides what a press outside means (a header's press closes its own popup); the
+    // window system must not hand the same press on once more after the popups close.
+    setAttribute(Qt::WA_NoMouseReplay);
     setMouseTracking(true);
     setFont(ControlFont());
     resize(layout_.size);
