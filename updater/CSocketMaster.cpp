@@ -425,9 +425,10 @@ void CSocketMaster::WndProc(long /*handle*/, unsigned message, long /*wParam*/, 
             const ssize_t size = ::recv(socket_, &probe, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
             if (size < 0) break;
             const int before = socket_;
+            datagramTaken_ = false;
             if (events_) events_->DataArrival(long(size));
             // Whatever the handler left unread is dropped, so the next datagram gets its own event.
-            if (socket_ == before && socket_ >= 0) ::recv(socket_, &probe, 1, MSG_DONTWAIT);
+            if (!datagramTaken_ && socket_ == before && socket_ >= 0) ::recv(socket_, &probe, 1, MSG_DONTWAIT);
         }
         break;
     case FD_WRITE:
@@ -561,6 +562,7 @@ void CSocketMaster::Take(std::string& out, std::optional<long> maxLen, bool remo
         const ssize_t n = ::recvfrom(socket_, out.data(), out.size(), (remove ? 0 : MSG_PEEK) | MSG_DONTWAIT,
                                      reinterpret_cast<sockaddr*>(&from), &length);
         out.resize(n > 0 ? size_t(n) : 0);
+        if (remove && n >= 0) datagramTaken_ = true;
         remoteHostIP_ = DottedText(from.sin_addr.s_addr);
         remotePort_ = ntohs(from.sin_port);
         return;

@@ -171,7 +171,7 @@ private:
     long lookup_ = 0;
     bool peerClosed_ = false;
     bool acceptedWaiting_ = false;
-    long sentThisRun_ = 0;
+    bool datagramTaken_ = false;   // the DataArrival handler read the waiting datagram
 };
 
 } // namespace vl::updater

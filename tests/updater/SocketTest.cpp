@@ -264,3 +264,45 @@ TEST_F(SocketTest, ListenAndAcceptTakeOverTheConnection)
     EXPECT_EQ(got, "ping");
     EXPECT_EQ(serverEvents.requests.size(), 1u);
 }
+
+TEST_F(SocketTest, UdpDatagramsCarryTheirSender)
+{
+    CSocketMaster receiver(master), sender(master);
+    Recorder r;
+    receiver.SetEvents(&r);
+    receiver.SetProtocol(sckUDPProtocol);
+    receiver.Bind(0, std::string("127.0.0.1"));
+    EXPECT_EQ(receiver.state(), sckOpen);
+    std::string got;
+    r.onArrival = [&](long) { receiver.GetData(got); };
+
+    sender.SetProtocol(sckUDPProtocol);
+    sender.SetRemoteHost("127.0.0.1");
+    sender.SetRemotePort(receiver.LocalPort());
+    sender.SendData(std::string("first"));
+    EXPECT_EQ(sender.state(), sckOpen) << "sending creates and binds the socket";
+    ASSERT_TRUE(PumpUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got, "first");
+    EXPECT_EQ(r.arrivals, std::vector<long>{5});
+    EXPECT_EQ(receiver.RemoteHostIP(), "127.0.0.1");
+    EXPECT_EQ(receiver.RemotePort(), sender.LocalPort());
+
+    // A handler that leaves a datagram unread loses it; the next one gets its own event.
+    r.onArrival = nullptr;
+    sender.SendData(std::string("dropped"));
+    ASSERT_TRUE(PumpUntil([&] { return r.arrivals.size() == 2; }));
+    got.clear();
+    r.onArrival = [&](long) { receiver.GetData(got); };
+    sender.SendData(std::string("third"));
+    ASSERT_TRUE(PumpUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got, "third");
+
+    sender.SetRemoteHost("not-an-address");
+    long number = 0;
+    try {
+        sender.SendData(std::string("x"));
+    } catch (const SocketException& e) {
+        number = e.Number;
+    }
+    EXPECT_EQ(number, sckInvalidArg);
+}
