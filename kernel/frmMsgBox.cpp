@@ -186,7 +186,7 @@ void frmMsgBox::ButtonPressed(int index)
     skipChosen_ = msgTag != 0 && btnSkip_->Value();
     Reply = index == 0;
     Wait = false;
-    hide();
+    done(Reply ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void frmMsgBox::keyPressEvent(QKeyEvent* event)

@@ -237,9 +237,7 @@ vl::frmMsgBox* MessageDialog(int flag, uint32_t tag, const QString& text, const 
 {
     auto* box = new vl::frmMsgBox;
     box->msgTag = tag;
-    QObject::connect(box->Button(0), &Btn::Click, qApp, &QApplication::quit);
-    QObject::connect(box->Button(1), &Btn::Click, qApp, &QApplication::quit);
-    QObject::connect(box->Button(2), &Btn::Click, qApp, &QApplication::quit);
+    QObject::connect(box, &QDialog::finished, qApp, &QApplication::quit);
     box->ProvokeDlg(flag, text, title);
     return box;
 }
