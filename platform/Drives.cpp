@@ -257,6 +257,10 @@ void Drives::Reload()
         d.fsType = (fs && fs->type == REG_SZ) ? fs->text : "ext4";
         list.push_back(std::move(d));
     }
+    for (const Drive& d : lent_) {
+        std::erase_if(list, [&d](const Drive& other) { return other.letter == d.letter; });
+        list.push_back(d);
+    }
     std::sort(list.begin(), list.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
     drives_ = std::move(list);
 
@@ -264,6 +268,28 @@ void Drives::Reload()
     windowsHost_ = FolderSetting("Windows").value_or("/usr");
     systemHost_ = FolderSetting("System").value_or("/usr/lib");
     tempHost_ = FolderSetting("Temp").value_or(StripTrailingSlash(tmp && *tmp ? tmp : "/tmp"));
+}
+
+char Drives::Lend(const std::string& hostFolder, unsigned type)
+{
+    std::string root = StripTrailingSlash(hostFolder);
+    for (const Drive& d : lent_)
+        if (d.hostRoot == root) return d.letter;
+    for (char letter = 'Z'; letter >= 'D'; --letter) {
+        if (Find(letter)) continue;
+        Drive d;
+        d.letter = letter;
+        d.hostRoot = root;
+        d.type = type;
+        // The file system the folder lies on.
+        for (const Mount& m : ReadMounts())
+            if (Under(root, m.point) || m.point == "/") d.fsType = m.fsType;
+        lent_.push_back(d);
+        drives_.push_back(d);
+        std::sort(drives_.begin(), drives_.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+        return letter;
+    }
+    return 0;
 }
 
 const Drive* Drives::Find(char letter) const

@@ -58,6 +58,12 @@ public:
     // No value when the path lies on no drive or a component holds "\".
     std::optional<std::string> ToWindows(std::string_view hostPath) const;
 
+    // Lends the highest free letter to a host folder for the life of the process (a folder
+    // given on the command line is scanned as a drive of its own; a program folder outside
+    // every drive still gets a Windows-style path). A folder already lent keeps its letter.
+    // 0 when no letter is free.
+    char Lend(const std::string& hostFolder, unsigned type = DRIVE_FIXED);
+
     // System folders as Windows-style paths without a trailing "\"; no value when the
     // host folder lies on no mapped drive.
     std::optional<std::string> WindowsDirectory() const;
@@ -67,6 +73,7 @@ public:
 private:
     Drives() { Reload(); }
     std::vector<Drive> drives_;
+    std::vector<Drive> lent_;   // kept across Reload
     std::string windowsHost_, systemHost_, tempHost_;
 };
 

@@ -1,0 +1,98 @@
+#include <cctype>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/Config.h"
+#include "platform/VersionNote.h"
+
+namespace vl::cli {
+namespace {
+
+// "C", "c:", "C:\" -> 'C'.
+std::optional<char> DriveLetter(const std::string& text)
+{
+    if (text.empty() || text.size() > 3 || !std::isalpha(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    if (text.size() >= 2 && text[1] != ':') return std::nullopt;
+    if (text.size() == 3 && text[2] != '\\' && text[2] != '/') return std::nullopt;
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+}
+
+} // namespace
+
+Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
+{
+    Config config;
+    CLI::App app{"Scans the drives for waste files, reports them with their safety percentage and tag, and "
+                 "optionally removes the Delete-tagged files.",
+                 "vlscan"};
+    app.set_version_flag("--version", [] {
+        auto v = platform::OwnVersion();
+        return "vlscan " + std::to_string(v.major) + "." + std::to_string(v.minor) + " build " +
+               std::to_string(v.revision);
+    });
+
+    std::string method = "safe";
+    app.add_option("-m,--method", method, "Clean method: safe, quick or custom (the saved selections)")
+        ->check(CLI::IsMember({"safe", "quick", "custom"}, CLI::ignore_case))
+        ->capture_default_str();
+    app.add_option("--safe-threshold", config.safeThreshold,
+                   "Safe method: scans with at least this safety percentage (default: the setting)")
+        ->check(CLI::Range(0, 100));
+    std::vector<std::string> drives;
+    app.add_option("-d,--drive", drives, "Drive letter to scan (repeatable; default: every fixed drive)");
+    app.add_option("folders", config.hostFolders, "Host folders, each scanned as a drive of its own")
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--speed", config.scanSpeed, "Scan speed level (default: the setting)")->check(CLI::Range(0, 4));
+    app.add_option("--delete-threshold", config.deleteThreshold,
+                   "Tag Wizard: Delete files at or above this percentage (default: the setting)")
+        ->check(CLI::Range(0, 100));
+    app.add_option("--lock-threshold", config.lockThreshold,
+                   "Tag Wizard: Lock files at or below this percentage (default: the setting)")
+        ->check(CLI::Range(0, 100));
+    bool noLock = false;
+    app.add_flag("--no-lock", noLock, "Tag Wizard: set no Lock tags");
+    app.add_flag("--json", config.json, "Write the report as one JSON document");
+    app.add_flag("--remove", config.remove, "Remove the Delete-tagged files (to the Trash)");
+    app.add_flag("--immediately", config.immediately, "With --remove: delete instead of moving to the Trash");
+    bool yes = false, no = false;
+    auto* yesFlag = app.add_flag("-y,--yes", yes, "Answer Yes to every question (needed for --remove off a terminal)");
+    app.add_flag("-n,--no", no, "Answer No to every question")->excludes(yesFlag);
+    bool quiet = false;
+    app.add_flag("-q,--quiet", quiet, "No progress line");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        exitCode = app.exit(e, std::cout, std::cerr) == 0 ? 0 : 2;
+        return config;
+    }
+    for (const std::string& d : drives) {
+        auto letter = DriveLetter(d);
+        if (!letter) {
+            std::cerr << "vlscan: not a drive letter: " << d << "\n";
+            exitCode = 2;
+            return config;
+        }
+        config.driveLetters.push_back(*letter);
+    }
+    if (config.immediately && !config.remove) {
+        std::cerr << "vlscan: --immediately goes with --remove\n";
+        exitCode = 2;
+        return config;
+    }
+    std::string m = method;
+    for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    config.method = m == "quick" ? CleanMethod::Quick : m == "custom" ? CleanMethod::Custom : CleanMethod::Safe;
+    if (config.method == CleanMethod::Quick && (!config.driveLetters.empty() || !config.hostFolders.empty())) {
+        std::cerr << "vlscan: the quick method chooses its own locations; drives and folders go with safe or custom\n";
+        exitCode = 2;
+        return config;
+    }
+    if (noLock) config.lockLow = false;
+    config.answers = yes ? AnswerMode::Yes : no ? AnswerMode::No : AnswerMode::Ask;
+    config.progress = !quiet;
+    return config;
+}
+
+} // namespace vl::cli

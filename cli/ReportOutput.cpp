@@ -1,0 +1,197 @@
+#include "cli/ReportOutput.h"
+
+#include <nlohmann/json.hpp>
+
+#include "kernel/Helpers.h"
+#include "platform/Drives.h"
+#include "platform/VersionNote.h"
+
+namespace vl::cli {
+namespace {
+
+using report::EntryId;
+using report::ReportTree;
+
+struct FileFacts {
+    std::string path;
+    std::string hostPath;
+    int64_t size = 0;
+    int percent = 0;
+    SafetyBand band = SafetyBand::Critical;
+    std::string tag;
+};
+
+FileFacts FactsOf(const ReportTree& tree, EntryId id, const KernelSettings& settings)
+{
+    const auto& entry = tree[id];
+    FileFacts f;
+    f.path = entry.text;
+    f.hostPath = platform::Drives::Get().ToHost(entry.text).value_or(std::string());
+    f.size = entry.data;
+    f.percent = std::max(0, report::CachedPercent(entry.key));
+    f.band = BandOf(f.percent, settings);
+    f.tag = TagName(entry.picture);
+    return f;
+}
+
+// The categories of the report (the root's children) with their scans and files.
+template <class Visit>
+void ForEachCategory(const ReportTree& tree, Visit visit)
+{
+    for (EntryId root = tree.First(); root != report::kNoEntry; root = report::kNoEntry) {
+        for (EntryId category : tree.Children(root)) visit(category);
+    }
+}
+
+std::string Version()
+{
+    auto v = platform::OwnVersion();
+    return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.revision);
+}
+
+std::string Pad(std::string text, size_t width)
+{
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+} // namespace
+
+std::string TagName(int16_t picture)
+{
+    switch (picture) {
+    case report::kPictureDelete: return "Delete";
+    case report::kPictureLock: return "Lock";
+    default: return "Free";
+    }
+}
+
+std::string BandName(SafetyBand band)
+{
+    switch (band) {
+    case SafetyBand::Critical: return "Critical";
+    case SafetyBand::Caution: return "Caution";
+    case SafetyBand::Safe: return "Safe";
+    }
+    return "";
+}
+
+std::string TextReport(const RunFacts& facts)
+{
+    const ReportTree& tree = facts.report->Tree();
+    std::string out = "Velmora Professional Edition " + Version() + " - Scan Report (" + facts.method + " method)\n\n";
+    bool any = false;
+    ForEachCategory(tree, [&](EntryId category) {
+        any = true;
+        out += tree[category].text + "\n";
+        for (EntryId scanEntry : tree.Children(category)) {
+            const auto files = tree.Children(scanEntry);
+            out += "  " + tree[scanEntry].text + "  (" + CountText(int64_t(files.size()), "file") + ", " +
+                   SizeText(uint64_t(std::max<int64_t>(0, tree[scanEntry].data)), false) + ")\n";
+            for (EntryId file : files) {
+                FileFacts f = FactsOf(tree, file, *facts.settings);
+                out += "    " + Pad(SizeText(uint64_t(f.size), false), 11) + Pad(std::to_string(f.percent) + "%", 5) +
+                       Pad(BandName(f.band), 9) + Pad(f.tag, 7) + f.path + "\n";
+            }
+        }
+    });
+    if (!any) out += "No waste files were found.\n";
+
+    const scan::ScanResults& r = *facts.results;
+    out += "\nDrives\n";
+    for (int i = 1; i <= r.DriveCount; ++i) {
+        const scan::DriveInfo& d = r.DriveTable[size_t(i)];
+        out += "  " + d.RootPath + "  " + d.DriveTypeText + ", " + d.FileSystem +
+               (d.VolumeLabel.empty() ? "" : ", \"" + d.VolumeLabel + "\"") + ", capacity " + d.CapacityText +
+               ", free " + d.FreeText + ", used " + d.UsedText + "\n";
+        out += "      " + CountText(d.TotalFiles, "file") + " in " + CountText(d.TotalFolders, "folder") + ", " +
+               CountText(d.WasteFiles, "waste file") + " (" + SizeText(uint64_t(d.WasteBytes), false) + ")\n";
+    }
+    const scan::DriveInfo& total = r.DriveTable[0];
+    out += "  Total: " + CountText(total.TotalFiles, "file") + ", " + CountText(total.WasteFiles, "waste file") + " (" +
+           SizeText(uint64_t(total.WasteBytes), false) + ")\n";
+
+    const scan::CompletedScan& c = *facts.completed;
+    out += "\nStatistics\n";
+    out += "  Total time: " + c.TotalTimeText + "\n";
+    out += "  Average files per second: " + c.AverageFilesPerSecondText + "\n";
+    out += "  Problem file rate: " + c.ProblemFileRateText + "\n";
+    out += "\nDelete-tagged: " + CountText(facts.report->delFileCount, "file") + " (" +
+           SizeText(uint64_t(facts.report->delFileSize), false) + ")\n";
+    return out;
+}
+
+std::string RemovalText(const removal::RemovalSummary& summary, bool recycled)
+{
+    std::string text = removal::RemovalEngine::ReportText(recycled, summary.RemovedCount(), summary.errorCount,
+                                                          summary.bytes);
+    std::string plain;
+    for (char ch : text)
+        if (ch != '\r') plain += ch;
+    return "\n" + plain + (summary.cancelled ? "\nThe removal was cancelled.\n" : "\n");
+}
+
+nlohmann::json JsonReport(const RunFacts& facts)
+{
+    using nlohmann::json;
+    const ReportTree& tree = facts.report->Tree();
+    json doc;
+    doc["program"] = "vlscan";
+    doc["version"] = Version();
+    doc["method"] = facts.method;
+    doc["quick"] = facts.completed->QuickScan;
+    json categories = json::array();
+    ForEachCategory(tree, [&](EntryId category) {
+        json scans = json::array();
+        for (EntryId scanEntry : tree.Children(category)) {
+            json files = json::array();
+            for (EntryId file : tree.Children(scanEntry)) {
+                FileFacts f = FactsOf(tree, file, *facts.settings);
+                files.push_back({{"path", f.path},
+                                 {"host_path", f.hostPath},
+                                 {"size", f.size},
+                                 {"percent", f.percent},
+                                 {"band", BandName(f.band)},
+                                 {"tag", f.tag}});
+            }
+            scans.push_back({{"name", tree[scanEntry].text}, {"bytes", tree[scanEntry].data}, {"files", files}});
+        }
+        categories.push_back({{"name", tree[category].text}, {"scans", scans}});
+    });
+    doc["categories"] = categories;
+
+    const scan::ScanResults& r = *facts.results;
+    auto driveJson = [](const scan::DriveInfo& d) {
+        return json{{"root", d.RootPath},          {"label", d.VolumeLabel},     {"serial", d.SerialNumber},
+                    {"file_system", d.FileSystem}, {"type", d.DriveTypeText},    {"capacity", d.CapacityText},
+                    {"free", d.FreeText},          {"used", d.UsedText},         {"total_files", d.TotalFiles},
+                    {"total_folders", d.TotalFolders}, {"waste_files", d.WasteFiles}, {"waste_bytes", d.WasteBytes}};
+    };
+    json drives = json::array();
+    for (int i = 1; i <= r.DriveCount; ++i) drives.push_back(driveJson(r.DriveTable[size_t(i)]));
+    doc["drives"] = drives;
+    const scan::CompletedScan& c = *facts.completed;
+    const scan::DriveInfo& total = r.DriveTable[0];
+    doc["statistics"] = {{"total_time", c.TotalTimeText},
+                         {"average_files_per_second", r.Statistics.AverageFilesPerSecond},
+                         {"problem_file_rate", c.ProblemFileRateText},
+                         {"total_files", total.TotalFiles},
+                         {"total_folders", total.TotalFolders},
+                         {"waste_files", total.WasteFiles},
+                         {"waste_bytes", total.WasteBytes},
+                         {"delete_tagged_files", facts.report->delFileCount},
+                         {"delete_tagged_bytes", facts.report->delFileSize}};
+    return doc;
+}
+
+nlohmann::json RemovalJson(const removal::RemovalSummary& summary, bool recycled)
+{
+    return {{"method", recycled ? "trash" : "immediately"},
+            {"listed", summary.listCount},
+            {"removed", summary.RemovedCount()},
+            {"errors", summary.errorCount},
+            {"bytes", summary.bytes},
+            {"cancelled", summary.cancelled}};
+}
+
+} // namespace vl::cli

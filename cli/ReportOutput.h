@@ -1,0 +1,36 @@
+#pragma once
+// The report of a run as an indented text or as one JSON document. The JSON form is stable
+// for scripts: categories -> scans -> files, each file with path, host_path, size, percent,
+// band and tag, then drives and statistics as the Scan Results panel shows them.
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "kernel/KernelSettings.h"
+#include "removal/RemovalEngine.h"
+#include "report/ScanReport.h"
+#include "scan/ScanResults.h"
+#include "scan/ScanRun.h"
+
+namespace vl::cli {
+
+struct RunFacts {
+    std::string method;   // "safe", "quick", "custom"
+    const report::ScanReport* report = nullptr;
+    const scan::ScanResults* results = nullptr;
+    const scan::CompletedScan* completed = nullptr;
+    const KernelSettings* settings = nullptr;
+};
+
+std::string TextReport(const RunFacts& facts);
+std::string RemovalText(const removal::RemovalSummary& summary, bool recycled);
+nlohmann::json JsonReport(const RunFacts& facts);
+nlohmann::json RemovalJson(const removal::RemovalSummary& summary, bool recycled);
+
+// "Delete", "Lock" or "Free" for a file entry's picture.
+std::string TagName(int16_t picture);
+std::string BandName(SafetyBand band);
+
+} // namespace vl::cli

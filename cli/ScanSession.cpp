@@ -1,0 +1,118 @@
+#include "cli/ScanSession.h"
+
+#include "platform/Drives.h"
+#include "report/TagWizard.h"
+
+namespace vl::cli {
+
+void ActivateScans(ScanRegistry& registry, CleanMethod method, int safeThreshold)
+{
+    for (int i = 1; i <= registry.Scans.Count(); ++i) {
+        ScanDef& scan = registry.Scans[i];
+        scan.Active = false;
+        if (method == CleanMethod::Safe) {
+            // Safe Search takes every scan safe enough, whatever the category selections.
+            scan.Active = scan.SafetyPercent >= safeThreshold;
+        } else if (method == CleanMethod::Custom) {
+            const int category = scan.CategoryIndex;
+            bool categorySelected =
+                category >= 1 && category <= registry.Categories.Count() && registry.Categories[category].Selected;
+            scan.Active = categorySelected && scan.Selected;
+        }
+    }
+}
+
+std::optional<std::vector<scan::DriveRow>> DriveRows(const std::vector<char>& letters)
+{
+    std::vector<scan::DriveRow> rows;
+    const auto& drives = platform::Drives::Get().List();
+    for (char letter : letters) {
+        bool known = false;
+        for (const auto& d : drives) known = known || d.letter == letter;
+        if (!known) return std::nullopt;
+    }
+    for (const auto& d : drives) {
+        scan::DriveRow row;
+        row.text = std::string(1, d.letter) + ":";
+        if (letters.empty()) {
+            row.ticked = d.type == platform::DRIVE_FIXED;   // "All Local Hard Disk Drives"
+        } else {
+            for (char letter : letters) row.ticked = row.ticked || letter == d.letter;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+ScanSession::ScanSession(KernelContext& context, Messages& messages, CrashReporter& crash, const Clock& clock,
+                         ProgressLine& console)
+    : context_(context), messages_(messages), crash_(crash), clock_(clock), console_(console),
+      pacing_(clock, console), report_(context.registry, context.settings, messages, crash,
+                                       context.folders.AppFolder + "hidlist.dat")
+{
+    console_.SetPacing(&pacing_);
+    console_.SetResults(&results_);
+}
+
+ScanSession::Outcome ScanSession::Scan(const Config& config, std::vector<scan::DriveRow>& drives)
+{
+    KernelSettings& settings = context_.settings;
+    if (config.scanSpeed) settings.ScanSpeed = static_cast<int16_t>(*config.scanSpeed);
+    if (config.method != CleanMethod::Quick)
+        ActivateScans(context_.registry, config.method, config.safeThreshold.value_or(settings.SafeMinValue));
+
+    scan::ProgressState progress(console_);
+    scan::ScanRunContext run{context_.registry, results_, drives,  context_.folders.AppFolder, settings,
+                             nullptr,           messages_, clock_, crash_, pacing_, console_, *this};
+    scan::ScanRun scanRun(run);
+    scanRun.InitScan(config.method == CleanMethod::Quick);
+    switch (scanRun.StartScan()) {
+    case scan::ScanRun::Outcome::Completed:
+        return built_ ? Outcome::Completed : Outcome::Cancelled;
+    case scan::ScanRun::Outcome::Cancelled:
+        return Outcome::Cancelled;
+    case scan::ScanRun::Outcome::NoDriveReady:
+        return Outcome::NoDrive;
+    case scan::ScanRun::Outcome::Failed:
+        break;
+    }
+    return Outcome::Failed;
+}
+
+void ScanSession::ActivateNodes(const scan::ScanResults& results, scan::Pacing& pacing, scan::ProgressState&)
+{
+    built_ = report_.ActivateNodes(results, pacing);
+}
+
+namespace {
+struct QuietWizardView : report::TagWizardView {
+    ProgressLine& console;
+    explicit QuietWizardView(ProgressLine& c) : console(c) {}
+    void StatusText(std::string_view text) override { console.StatusText(text); }
+    void ProcessEvents() override { console.ProcessMessages(); }
+};
+} // namespace
+
+void ScanSession::TagReport(const Config& config)
+{
+    report::TagWizardChoices choices = report::TagWizardChoices::FromSettings(context_.settings);
+    if (config.deleteThreshold) choices.DeleteTag = static_cast<int16_t>(*config.deleteThreshold);
+    if (config.lockThreshold) choices.LockTag = static_cast<int16_t>(*config.lockThreshold);
+    if (config.lockLow) choices.IsLock = *config.lockLow;
+    choices.Scope = 1;
+    QuietWizardView view(console_);
+    // Thresholds given on the command line are for this run: the settings are not written.
+    report::TagWizardSearch search(report_, context_.settings, nullptr, view);
+    search.Begin(choices);
+}
+
+removal::RemovalSummary ScanSession::Remove(bool immediately)
+{
+    KernelSettings settings = context_.settings;
+    settings.DefaultDelete = immediately ? 0 : 1;
+    pacing_.SetMode(scan::WindowMode::Removal);
+    removal::RemovalEngine engine(report_, settings, messages_, pacing_, console_);
+    return engine.StartDeletion(-1, false);
+}
+
+} // namespace vl::cli

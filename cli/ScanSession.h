@@ -1,0 +1,59 @@
+#pragma once
+// One run of vlscan from start to end, the way the suite does it: the clean method marks
+// the scans, the chosen drives are walked and filtered, the report tree is built, the Tag
+// Wizard tags the whole report, and on request the Delete-tagged files are removed.
+
+#include <optional>
+#include <vector>
+
+#include "cli/Config.h"
+#include "cli/Console.h"
+#include "kernel/KernelStartup.h"
+#include "removal/RemovalEngine.h"
+#include "report/ScanReport.h"
+#include "scan/ScanResults.h"
+#include "scan/ScanRun.h"
+
+namespace vl::cli {
+
+// Marks the scans of a Safe or Customized Search Active (a Quick Search chooses its own).
+void ActivateScans(ScanRegistry& registry, CleanMethod method, int safeThreshold);
+
+// The rows of the drive list: every drive of the system list, ticked as asked (letters, the
+// letters lent to host folders, or every fixed drive). No value when a letter is no drive.
+std::optional<std::vector<scan::DriveRow>> DriveRows(const std::vector<char>& letters);
+
+class ScanSession : public scan::ScanRunHost {
+public:
+    enum class Outcome { Completed, Cancelled, NoDrive, Failed };
+
+    ScanSession(KernelContext& context, Messages& messages, CrashReporter& crash, const Clock& clock,
+                ProgressLine& console);
+
+    Outcome Scan(const Config& config, std::vector<scan::DriveRow>& drives);
+    // The Tag Wizard over the whole report with the thresholds of the settings and the command line.
+    void TagReport(const Config& config);
+    removal::RemovalSummary Remove(bool immediately);
+
+    report::ScanReport& Report() { return report_; }
+    const scan::ScanResults& Results() const { return results_; }
+    const scan::CompletedScan& Completed() const { return completed_; }
+
+    // ScanRunHost
+    void ActivateNodes(const scan::ScanResults& results, scan::Pacing& pacing, scan::ProgressState& progress) override;
+    void ScanCompleted(const scan::CompletedScan& scan) override { completed_ = scan; }
+
+private:
+    KernelContext& context_;
+    Messages& messages_;
+    CrashReporter& crash_;
+    const Clock& clock_;
+    ProgressLine& console_;
+    scan::Pacing pacing_;
+    scan::ScanResults results_;
+    report::ScanReport report_;
+    scan::CompletedScan completed_;
+    bool built_ = false;
+};
+
+} // namespace vl::cli

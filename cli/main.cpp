@@ -1,0 +1,141 @@
+// vlscan: the suite's engine from the command line. Same registry, settings, lock list,
+// exclusion list, safety percentages, Tag Wizard and removal rules as the windows.
+//
+// Exit codes: 0 done, 1 done with removal errors, 2 bad usage, 3 a data file unusable,
+// 130 cancelled.
+
+#include <clocale>
+#include <iostream>
+#include <unistd.h>
+
+#include "cli/Config.h"
+#include "cli/Console.h"
+#include "cli/ReportOutput.h"
+#include "cli/ScanSession.h"
+#include "kernel/Helpers.h"
+#include "kernel/KernelStartup.h"
+#include "platform/Drives.h"
+#include "platform/Process.h"
+
+namespace {
+
+using namespace vl;
+using namespace vl::cli;
+
+enum ExitCode { kDone = 0, kErrors = 1, kUsage = 2, kDataFile = 3, kCancelled = 130 };
+
+const char* MethodName(CleanMethod method)
+{
+    switch (method) {
+    case CleanMethod::Safe: return "safe";
+    case CleanMethod::Quick: return "quick";
+    case CleanMethod::Custom: return "custom";
+    }
+    return "";
+}
+
+// The letters to scan: those given, plus one lent to each host folder.
+std::optional<std::vector<char>> ChosenLetters(const Config& config)
+{
+    std::vector<char> letters = config.driveLetters;
+    for (const std::string& folder : config.hostFolders) {
+        char* real = ::realpath(folder.c_str(), nullptr);
+        std::string host = real ? real : folder;
+        std::free(real);
+        char letter = platform::Drives::Get().Lend(host);
+        if (!letter) {
+            std::cerr << "vlscan: no drive letter is free for " << folder << "\n";
+            return std::nullopt;
+        }
+        letters.push_back(letter);
+    }
+    return letters;
+}
+
+int Run(const Config& config)
+{
+    if (config.remove && config.answers != AnswerMode::Yes && !::isatty(STDIN_FILENO)) {
+        std::cerr << "vlscan: --remove needs --yes when no terminal is attached\n";
+        return kUsage;
+    }
+    TerminalPresenter presenter(config.answers);
+    MessageService messages(presenter);
+    ConsoleCrashReporter crash;
+    SystemClock clock;
+    CatchInterrupt();
+
+    KernelContext context;
+    StartupHooks hooks{messages, crash, nullptr, nullptr};
+    if (PrepareFolders(context, hooks, platform::ProgramFolder()) != StartupOutcome::Ready) return kDataFile;
+    if (LoadKernelData(context, hooks) != StartupOutcome::Ready) return kDataFile;
+    // Questions and messages stay silent on the command line: no scheme sounds.
+    messages.SetSoundPlayer(nullptr);
+
+    auto letters = ChosenLetters(config);
+    if (!letters) return kUsage;
+    auto rows = DriveRows(*letters);
+    if (!rows) {
+        std::cerr << "vlscan: no such drive; the drives are:";
+        for (const auto& d : platform::Drives::Get().List()) std::cerr << " " << d.letter << ":";
+        std::cerr << "\n";
+        return kUsage;
+    }
+
+    ProgressLine console(clock, config.progress);
+    ScanSession session(context, messages, crash, clock, console);
+    ScanSession::Outcome outcome = session.Scan(config, *rows);
+    if (crash.Crashed()) return kDataFile;
+    if (outcome == ScanSession::Outcome::Cancelled || Interrupted()) {
+        console.Clear();
+        std::cerr << "vlscan: cancelled; no report was made and nothing was removed\n";
+        return kCancelled;
+    }
+    if (outcome == ScanSession::Outcome::NoDrive) {
+        console.Clear();
+        std::cerr << "vlscan: no drive could be scanned\n";
+        return kErrors;
+    }
+    if (outcome == ScanSession::Outcome::Failed) return kDataFile;
+    session.TagReport(config);
+    console.Clear();
+
+    RunFacts facts{MethodName(config.method), &session.Report(), &session.Results(), &session.Completed(),
+                   &context.settings};
+    nlohmann::json doc;
+    if (config.json) doc = JsonReport(facts);
+    else std::cout << TextReport(facts) << std::flush;
+
+    int code = kDone;
+    if (config.remove) {
+        const bool recycle = !config.immediately;
+        const int32_t count = session.Report().delFileCount;
+        const std::string what = CountText(count, "Delete-tagged file") + " (" +
+                                 SizeText(uint64_t(session.Report().delFileSize), false) + ")";
+        if (count == 0) {
+            std::cerr << "vlscan: no Delete-tagged files to remove\n";
+        } else if (!messages.AskQuestion("Remove " + what + (recycle ? " to the Trash?" : " immediately?  They cannot be restored."),
+                                         "Remove Files", 0)) {
+            std::cerr << "vlscan: nothing was removed\n";
+        } else {
+            removal::RemovalSummary summary = session.Remove(config.immediately);
+            console.Clear();
+            if (config.json) doc["removal"] = RemovalJson(summary, recycle);
+            else std::cout << RemovalText(summary, recycle) << std::flush;
+            if (summary.cancelled) code = kCancelled;
+            else if (summary.errorCount > 0) code = kErrors;
+        }
+    }
+    if (config.json) std::cout << doc.dump(2) << "\n" << std::flush;
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+    std::optional<int> exitCode;
+    vl::cli::Config config = vl::cli::ParseCommandLine(argc, argv, exitCode);
+    if (exitCode) return *exitCode;
+    return Run(config);
+}

@@ -1,0 +1,124 @@
+#include "kernel/KernelStartup.h"
+
+#include "kernel/Helpers.h"
+#include "platform/Drives.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+#include "scanreg/RegistryLoader.h"
+#include "scanreg/SelectionSettings.h"
+
+namespace vl {
+namespace {
+
+constexpr std::string_view kTwoBreaks = "\r\n\r\n";
+
+// Shows a fatal message and ends; true when the program is to stop.
+bool Fatal(const StartupHooks& hooks, const std::string& text, std::string_view title = {})
+{
+    hooks.messages.ShowMessage(text, title, 0);
+    if (hooks.shutDown) hooks.shutDown();
+    return true;
+}
+
+// A system folder: upper-cased, with a trailing "\"; no value when the platform has none.
+std::optional<std::string> SystemFolderText(const std::optional<std::string>& folder)
+{
+    if (!folder) return std::nullopt;
+    std::string text = TrimAtNul(*folder);
+    if (text.empty()) return std::nullopt;
+    text = ToUpper(text);
+    if (text.back() != '\\') text += '\\';
+    return text;
+}
+
+std::string SchemeSound(std::string_view key)
+{
+    auto value = ReadRegistryValue(platform::HKEY_CURRENT_USER, key, "");
+    return value && !value->isNumber ? value->text : std::string();
+}
+
+} // namespace
+
+std::string ProgramFolderPath(const std::string& hostFolder)
+{
+    auto& drives = platform::Drives::Get();
+    auto path = drives.ToWindows(hostFolder);
+    if (!path) {
+        if (drives.Lend(hostFolder)) path = drives.ToWindows(hostFolder);
+    }
+    std::string folder = path.value_or(std::string());
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+bool RequireFile(const std::string& path, const StartupHooks& hooks)
+{
+    if (PathExists(path)) return true;
+    Fatal(hooks,
+          "The following file which is required by Velmora Professional Edition is missing:" + std::string(kTwoBreaks) +
+              path + std::string(kTwoBreaks) +
+              "Uninstall, then install Velmora Professional Edition again to restore this file.",
+          "Missing Program File");
+    return false;
+}
+
+StartupOutcome PrepareFolders(KernelContext& context, const StartupHooks& hooks, const std::string& programHostFolder)
+{
+    Folders& folders = context.folders;
+    folders.AppFolder = ProgramFolderPath(programHostFolder);
+    if (!RequireFile(folders.AppFolder + "vlpro.pak", hooks)) return StartupOutcome::Ended;
+    // zlib is named as this build calls it, so the message names the file the user can find.
+    if (!RequireFile(folders.AppFolder + platform::HostProgramName("zlibvl.dll"), hooks)) return StartupOutcome::Ended;
+
+    bool ended = false;
+    auto shutDown = [&] {
+        ended = true;
+        if (hooks.shutDown) hooks.shutDown();
+    };
+    context.pack = std::make_unique<ResourcePack>(folders, hooks.messages, shutDown);
+    if (!context.pack->OpenPack(folders.AppFolder + "vlpro.pak") || ended) return StartupOutcome::Ended;
+
+    const auto& drives = platform::Drives::Get();
+    struct {
+        std::optional<std::string> value;
+        std::string* target;
+        const char* failure;
+    } steps[] = {
+        {drives.WindowsDirectory(), &folders.WindowsFolder,
+         "Unable to determine Windows folder - Critical error.  Exiting."},
+        {drives.SystemDirectory(), &folders.SystemFolder,
+         "Unable to determine Windows System folder - Critical error.  Exiting."},
+        {drives.TempPath(), &folders.TempFolder,
+         "Unable to determine System Temporary folder - Critical error.  Exiting."},
+    };
+    for (auto& step : steps) {
+        auto text = SystemFolderText(step.value);
+        if (!text) {
+            Fatal(hooks, step.failure);
+            return StartupOutcome::Ended;
+        }
+        *step.target = *text;
+    }
+    return StartupOutcome::Ready;
+}
+
+StartupOutcome LoadKernelData(KernelContext& context, const StartupHooks& hooks)
+{
+    bool ended = false;
+    RegistryLoadHooks load{hooks.messages, hooks.crashReporter, [&] {
+                               ended = true;
+                               if (hooks.shutDown) hooks.shutDown();
+                           },
+                           hooks.doEvents};
+    RegistryLoadResult result = LoadRegistry(context.registry, context.folders, load);
+    if (ended || result == RegistryLoadResult::Ended || result == RegistryLoadResult::Crashed)
+        return StartupOutcome::Ended;
+    ReadSelectionSettings(context.registry, context.store, false);
+    LoadSettings(context.store, context.settings);
+    context.sounds.NavigatingSound = SchemeSound("AppEvents\\Schemes\\Apps\\Explorer\\Navigating\\.current");
+    context.sounds.QuestionSound = SchemeSound("AppEvents\\Schemes\\Apps\\.Default\\SystemQuestion\\.Current");
+    context.sounds.ExclamationSound = SchemeSound("AppEvents\\Schemes\\Apps\\.Default\\SystemExclamation\\.Current");
+    return StartupOutcome::Ready;
+}
+
+} // namespace vl

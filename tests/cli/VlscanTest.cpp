@@ -1,0 +1,204 @@
+// vlscan as a user meets it: the real program, run from a temporary copy of the program
+// folder, with its own HOME, on a fixture folder scanned as a drive of its own.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/TestHome.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Quoted(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class Vlscan : public ::testing::Test {
+protected:
+    vl::test::TestHome home;
+    fs::path program = home.Root() / "program";
+    fs::path fixture = home.Root() / "fixture";
+
+    void SetUp() override
+    {
+        fs::create_directories(program);
+        for (const char* name : {"vlscan", "zlibvl.so", "vlpro.pak", "vlpro.dat", "vlreg.dat"})
+            fs::copy_file(vl::test::DistFolder() / name, program / name);
+        // Waste of the shipped registry's scans, and a file no scan claims.
+        for (const char* name : {"a.tmp", "b.part", "c.crdownload", "locked.tmp", "report.dmp", "notes.txt"})
+            vl::test::TestHome::WriteFile(fixture / name, std::string(100, 'x'));
+        vl::test::TestHome::WriteFile(fixture / "sub" / "deep.TMP", "yy");
+    }
+
+    Result Run(const std::string& arguments)
+    {
+        const fs::path out = home.Root() / "out.txt", err = home.Root() / "err.txt";
+        std::string command = "cd " + Quoted(program.string()) + " && ./vlscan " + arguments + " >" +
+                              Quoted(out.string()) + " 2>" + Quoted(err.string()) + " </dev/null";
+        int status = std::system(command.c_str());
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadText(out);
+        r.err = ReadText(err);
+        return r;
+    }
+
+    nlohmann::json Json(const std::string& arguments, int expectedCode = 0)
+    {
+        Result r = Run(arguments);
+        EXPECT_EQ(r.code, expectedCode) << r.err;
+        return nlohmann::json::parse(r.out);
+    }
+
+    // Every reported file by its host path: scan name, percentage, tag.
+    static std::map<std::string, nlohmann::json> Files(const nlohmann::json& doc)
+    {
+        std::map<std::string, nlohmann::json> files;
+        for (const auto& category : doc.at("categories"))
+            for (const auto& scan : category.at("scans"))
+                for (auto file : scan.at("files")) {
+                    file["scan"] = scan.at("name");
+                    files[file.at("host_path").get<std::string>()] = file;
+                }
+        return files;
+    }
+};
+
+TEST_F(Vlscan, JsonListsEveryExpectedFileWithScanPercentageAndTag)
+{
+    auto doc = Json("--json " + Quoted(fixture.string()));
+    auto files = Files(doc);
+    struct Expected {
+        const char* name;
+        const char* scan;
+        int percent;
+        const char* tag;
+    } expected[] = {
+        {"a.tmp", "Temporary Downloads", 75, "Delete"},
+        {"b.part", "Temporary Downloads", 75, "Delete"},
+        {"c.crdownload", "Temporary Downloads", 75, "Delete"},
+        {"locked.tmp", "Temporary Downloads", 75, "Delete"},
+        {"sub/deep.TMP", "Temporary Downloads", 75, "Delete"},
+        {"report.dmp", "Crash Reports", 70, "Delete"},
+    };
+    EXPECT_EQ(files.size(), std::size(expected));
+    for (const Expected& e : expected) {
+        auto it = files.find((fixture / e.name).string());
+        ASSERT_NE(it, files.end()) << e.name;
+        EXPECT_EQ(it->second.at("scan"), e.scan) << e.name;
+        EXPECT_EQ(it->second.at("percent"), e.percent) << e.name;
+        EXPECT_EQ(it->second.at("tag"), e.tag) << e.name;
+        EXPECT_EQ(it->second.at("band"), "Caution") << e.name;
+        EXPECT_EQ(it->second.at("path").get<std::string>().substr(1, 2), ":\\") << e.name;
+    }
+    ASSERT_EQ(doc.at("drives").size(), 1u);
+    EXPECT_EQ(doc.at("drives")[0].at("total_files"), 7);
+    EXPECT_EQ(doc.at("statistics").at("waste_files"), 6);
+    EXPECT_EQ(doc.at("statistics").at("delete_tagged_files"), 6);
+    EXPECT_FALSE(doc.contains("removal"));
+}
+
+TEST_F(Vlscan, ThresholdsComeFromTheCommandLine)
+{
+    // 75 % is below a Delete threshold of 80: Lock when the Lock threshold reaches it, else Free.
+    auto files = Files(Json("--json --delete-threshold 80 --lock-threshold 75 " + Quoted(fixture.string())));
+    EXPECT_EQ(files.at((fixture / "a.tmp").string()).at("tag"), "Lock");
+    // Lock tags persist in the lock list, like the suite's.
+    files = Files(Json("--json --no-lock " + Quoted(fixture.string())));
+    EXPECT_EQ(files.at((fixture / "a.tmp").string()).at("tag"), "Lock");
+    fs::remove(program / "hidlist.dat");
+    files = Files(Json("--json --delete-threshold 80 --no-lock " + Quoted(fixture.string())));
+    EXPECT_EQ(files.at((fixture / "a.tmp").string()).at("tag"), "Free");
+}
+
+TEST_F(Vlscan, RemoveTrashesExactlyTheDeleteTaggedFilesAndKeepsLockedOnes)
+{
+    auto files = Files(Json("--json " + Quoted(fixture.string())));
+    const std::string lockedPath = files.at((fixture / "locked.tmp").string()).at("path");
+    vl::test::TestHome::WriteFile(program / "hidlist.dat", "[HIDDEN FILE LIST]\r\n" + lockedPath + "\r\n");
+
+    Result refused = Run("--remove " + Quoted(fixture.string()));
+    EXPECT_EQ(refused.code, 2) << "off a terminal --remove needs --yes";
+    EXPECT_TRUE(fs::exists(fixture / "a.tmp"));
+
+    auto doc = Json("--json --remove --yes " + Quoted(fixture.string()));
+    EXPECT_EQ(Files(doc).at((fixture / "locked.tmp").string()).at("tag"), "Lock");
+    EXPECT_EQ(doc.at("removal").at("removed"), 5);
+    EXPECT_EQ(doc.at("removal").at("errors"), 0);
+    EXPECT_EQ(doc.at("removal").at("method"), "trash");
+
+    const fs::path trash = home.Home() / ".local/share/Trash";
+    for (const char* name : {"a.tmp", "b.part", "c.crdownload", "report.dmp", "sub/deep.TMP"}) {
+        EXPECT_FALSE(fs::exists(fixture / name)) << name;
+        EXPECT_TRUE(fs::exists(trash / "files" / fs::path(name).filename())) << name;
+        EXPECT_TRUE(fs::exists(trash / "info" / (fs::path(name).filename().string() + ".trashinfo"))) << name;
+    }
+    EXPECT_TRUE(fs::exists(fixture / "locked.tmp"));
+    EXPECT_TRUE(fs::exists(fixture / "notes.txt"));
+}
+
+TEST_F(Vlscan, ImmediateRemovalDeletesAndReportsInText)
+{
+    Result r = Run("--remove --immediately --yes " + Quoted(fixture.string()));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(fixture / "a.tmp"));
+    EXPECT_FALSE(fs::exists(home.Home() / ".local/share/Trash/files/a.tmp"));
+    EXPECT_NE(r.out.find("Temporary Downloads"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("No errors"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Removal Report"), std::string::npos) << r.err;
+}
+
+TEST_F(Vlscan, CorruptRegistryExitsWithTheRegistrysOwnMessage)
+{
+    std::string bytes = ReadText(program / "vlpro.dat");
+    std::ofstream(program / "vlpro.dat", std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+    Result r = Run("--json " + Quoted(fixture.string()));
+    EXPECT_EQ(r.code, 3);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("critical problem reading the scan registry file"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(fixture / "a.tmp"));
+}
+
+TEST_F(Vlscan, UsageErrorsExitWithTwo)
+{
+    const char* bad[] = {"--method fast", "--drive 7", "--immediately", "--yes --no", "--method quick /tmp",
+                         "--delete-threshold 101", "/nonexistent/folder"};
+    for (const char* args : bad) {
+        Result r = Run(args);
+        EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
+    }
+    EXPECT_EQ(Run("--help").code, 0);
+}
+
+TEST_F(Vlscan, MissingPackIsAMissingProgramFile)
+{
+    fs::remove(program / "vlpro.pak");
+    Result r = Run(Quoted(fixture.string()));
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("Missing Program File"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("vlpro.pak"), std::string::npos) << r.err;
+}
+
+} // namespace
