@@ -27,6 +27,7 @@
 #include "kernel/KernelSettings.h"
 #include "kernel/Messages.h"
 #include "platform/Drives.h"
+#include "platform/RenameProbe.h"
 #include "removal/RemovalEngine.h"
 #include "report/FindAndTag.h"
 #include "report/ScanReport.h"
@@ -276,6 +277,18 @@ void Removal()
             }
         });
         std::printf("%-13s %d files in %.3f s\n", "plain loop", n, seconds);
+    }
+
+    // The lock probe alone (two renames per file), to show its share of StartDeletion.
+    {
+        const auto folder = home.Root() / "drive-C" / "probe";
+        MakePlainFiles(folder, n);
+        const double seconds = Seconds([&] {
+            for (int i = 0; i < n; ++i)
+                if (!platform::ProbeByRename("C:\\probe\\f" + std::to_string(i) + ".tmp", removal::kProbeName).ok)
+                    std::exit(5);
+        });
+        std::printf("%-13s %d files in %.3f s\n", "probe alone", n, seconds);
     }
 
     // The same number of files for each tool, named alike, in a fresh folder each.
