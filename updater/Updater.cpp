@@ -34,6 +34,18 @@ bool StaysInFolder(std::string_view name)
     return true;
 }
 
+std::optional<std::string> MakeTempName(std::string_view tempFolder)
+{
+    return platform::GetTempFileName(tempFolder, "QNL");
+}
+
+std::optional<platform::FileVersion> GetProductVersion(std::string_view path)
+{
+    const auto host = platform::Drives::Get().ToHost(path);
+    if (!host) return std::nullopt;
+    return platform::ReadVersionNote(*host);
+}
+
 std::optional<Folders> ComputeUpdaterFolders(std::string* problem)
 {
     auto& drives = platform::Drives::Get();
@@ -196,8 +208,7 @@ void Updater::PrepareEntries()
         const bool exists = PathExists(e.target) && !IsFolder(e.target);
         if ((e.flags & kVersionGate) && exists) {
             // A file without a readable version counts as older, so it is replaced.
-            const auto host = platform::Drives::Get().ToHost(e.target);
-            const auto v = host ? platform::ReadVersionNote(*host) : std::nullopt;
+            const auto v = GetProductVersion(e.target);
             const bool notOlder = v && (v->major > e.requiredMajor ||
                                         (v->major == e.requiredMajor && v->minor > e.requiredMinor) ||
                                         (v->major == e.requiredMajor && v->minor == e.requiredMinor &&
@@ -245,7 +256,7 @@ void Updater::RunTasks()
     if (!(h.flags & kNoFileTasks)) {
         for (TaskEntry& e : task_.entries) {
             if (!(e.flags & kSelected)) continue;
-            auto temp = platform::GetTempFileName(ctx_.folders.TempFolder, "QNL");
+            auto temp = MakeTempName(ctx_.folders.TempFolder);
             if (!temp) Fail("Unable to create a temporary file in:\r\n\r\n" + ctx_.folders.TempFolder);
             e.tempFile = *temp;
             totalPoints_ += 200;

@@ -16,6 +16,7 @@
 #include "kernel/Folders.h"
 #include "kernel/Messages.h"
 #include "platform/SingleInstance.h"
+#include "platform/VersionNote.h"
 #include "platform/ZlibLoader.h"
 #include "updater/CSocketMaster.h"
 #include "updater/CommandLine.h"
@@ -58,6 +59,12 @@ std::optional<std::string> SplitUrl(std::string& url, UrlPart which);
 // True when a name from a task file stays inside the folder it is put in: not absolute,
 // no drive, no ".." component.
 bool StaysInFolder(std::string_view name);
+
+// A new empty file with the prefix "QNL" in the temporary folder; its name, or no value.
+std::optional<std::string> MakeTempName(std::string_view tempFolder);
+
+// The product version of a file (its version note): major, minor and revision.
+std::optional<platform::FileVersion> GetProductVersion(std::string_view path);
 
 // The updater's folders as the platform reports them.
 std::optional<Folders> ComputeUpdaterFolders(std::string* problem = nullptr);

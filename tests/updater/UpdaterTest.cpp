@@ -84,6 +84,21 @@ TEST(UpdaterNames, StaysInFolder)
         EXPECT_FALSE(StaysInFolder(bad)) << bad;
 }
 
+TEST(UpdaterFiles, MakeTempNameCreatesAnEmptyQnlFile)
+{
+    vl::test::TestHome home;
+    const auto drive = home.MakeDrive('C');
+    std::filesystem::create_directories(drive / "temp");
+    const auto first = MakeTempName("C:\\TEMP\\");
+    const auto second = MakeTempName("C:\\TEMP\\");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(first->substr(0, 11), "C:\\TEMP\\QNL");
+    EXPECT_EQ(first->substr(first->size() - 4), ".tmp");
+    EXPECT_EQ(std::filesystem::file_size(drive / "temp" / first->substr(8)), 0u);
+    EXPECT_FALSE(MakeTempName("C:\\NO SUCH FOLDER\\"));
+}
+
 TEST(UpdaterStartup, VersionListSelectsFromTheFirstNewerStep)
 {
     UpdaterHarness h;
