@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "report/ReportTestFixture.h"
+#include "report/ScanReportHost.h"
 
 namespace vl::test {
 namespace {
@@ -67,6 +68,19 @@ TEST_F(Building, BuildsCategoriesScansAndFilesInOrder)
     EXPECT_FALSE(tree[tree.FindKey("scnLog File#")].expanded);
     EXPECT_TRUE(tree.Shown());
     EXPECT_TRUE(crash.records.empty());
+}
+
+TEST_F(Building, TheScanRunHandsOverThroughItsHost)
+{
+    const std::string a = File("data/a.tmp");
+    Found(a, temp);
+    ScanReportHost host(report);
+    scan::ScanRunHost& asSeenByTheRun = host;
+    scan::ScanProgress sink;
+    scan::ProgressState progress(sink);
+    asSeenByTheRun.ActivateNodes(results, pacing, progress);
+    EXPECT_TRUE(host.LastBuildCompleted());
+    EXPECT_EQ(Picture(a), kPictureSafe);
 }
 
 TEST_F(Building, ALockedPathShowsTheLockAndKeepsItsPercentage)
