@@ -10,42 +10,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "platform/TextEscape.h"
 
 namespace vl {
 namespace {
 
-// File form: "[Application\Section]" lines, then "key=value" lines; "\\", "\n", "\r" are
-// escaped in keys and values, and "=" in keys.
-std::string Escape(std::string_view s, bool key)
-{
-    std::string out;
-    for (char c : s) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '=' && key) out += "\\e";
-        else out += c;
-    }
-    return out;
-}
-
-std::string Unescape(std::string_view s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        char n = s[++i];
-        out += n == 'n' ? '\n' : n == 'r' ? '\r' : n == 'e' ? '=' : n;
-    }
-    return out;
-}
+// File form: "[Application\Section]" lines, then "key=value" lines, escaped as the suite's
+// text files are (an "=" inside a key too).
 
 // The position of the first "=" that is not escaped.
-size_t KeyEnd(const std::string& line)
+size_t KeyEnd(std::string_view line)
 {
     for (size_t i = 0; i < line.size(); ++i) {
         if (line[i] == '\\') ++i;
@@ -75,34 +51,22 @@ SettingsStore::SettingsStore(std::string hostPath) : path_(std::move(hostPath)) 
 SettingsStore::Table SettingsStore::Load() const
 {
     Table table;
-    FILE* f = std::fopen(path_.c_str(), "rb");
-    if (!f) return table;
-    std::string text;
-    char buf[16384];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-
+    auto text = platform::ReadWholeHostFile(path_);
+    if (!text) return table;
     Group* group = nullptr;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
+    ForEachLine(*text, [&](std::string_view line) {
+        if (line.empty()) return;
         if (line.front() == '[' && line.back() == ']') {
-            std::string name = Unescape(std::string_view(line).substr(1, line.size() - 2));
+            std::string name = UnescapeLine(line.substr(1, line.size() - 2));
             group = &table[ToLower(name)];
             group->name = name;
-            continue;
+            return;
         }
         size_t eq = KeyEnd(line);
-        if (!group || eq == std::string::npos) continue;
-        std::string key = Unescape(std::string_view(line).substr(0, eq));
-        group->entries[ToLower(key)] = Entry{key, Unescape(std::string_view(line).substr(eq + 1))};
-    }
+        if (!group || eq == std::string::npos) return;
+        std::string key = UnescapeLine(line.substr(0, eq));
+        group->entries[ToLower(key)] = Entry{key, UnescapeLine(line.substr(eq + 1))};
+    });
     return table;
 }
 
@@ -111,36 +75,16 @@ bool SettingsStore::Save(const Table& table, std::string* error) const
     std::string text;
     for (const auto& [lower, group] : table) {
         if (group.entries.empty()) continue;
-        text += "[" + Escape(group.name, false) + "]\r\n";
+        text += "[" + EscapeLine(group.name) + "]\r\n";
         for (const auto& [lowerKey, entry] : group.entries)
-            text += Escape(entry.key, true) + "=" + Escape(entry.value, false) + "\r\n";
+            text += EscapeLine(entry.key, true) + "=" + EscapeLine(entry.value) + "\r\n";
     }
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + std::strerror(errno);
-        return false;
-    };
     std::string folder = path_.substr(0, path_.rfind('/'));
-    for (size_t i = 1; i <= folder.size(); ++i)
-        if (i == folder.size() || folder[i] == '/') ::mkdir(folder.substr(0, i).c_str(), 0700);
-    std::string temp = path_ + ".new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(temp);
-    for (size_t done = 0; done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            bool result = fail(temp);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return result;
-        }
-        done += size_t(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), path_.c_str()) != 0) {
-        bool result = fail(path_);
-        ::unlink(temp.c_str());
-        return result;
-    }
-    return true;
+    platform::CreateHostFolders(folder);
+    std::string reason;
+    if (platform::WriteWholeHostFile(path_, text, &reason)) return true;
+    if (error) *error = path_ + ": " + reason;
+    return false;
 }
 
 std::optional<std::string> SettingsStore::Get(std::string_view application, std::string_view section,

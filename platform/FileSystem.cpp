@@ -307,6 +307,21 @@ std::optional<std::string> ReadWholeFile(std::string_view path, std::string* err
         Fail(error, ENOENT);
         return std::nullopt;
     }
+    return ReadWholeHostFile(*host, error);
+}
+
+bool CreateHostFolders(const std::string& hostFolder)
+{
+    for (size_t i = 1; i <= hostFolder.size(); ++i) {
+        if (i != hostFolder.size() && hostFolder[i] != '/') continue;
+        if (mkdir(hostFolder.substr(0, i).c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ReadWholeHostFile(const std::string& hostPath, std::string* error)
+{
+    const std::optional<std::string> host = hostPath;
     const int fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         Fail(error, errno);
@@ -335,6 +350,12 @@ bool WriteWholeFile(std::string_view path, std::string_view bytes, std::string* 
 {
     const auto host = Host(path);
     if (!host) return Fail(error, ENOENT);
+    return WriteWholeHostFile(*host, bytes, error);
+}
+
+bool WriteWholeHostFile(const std::string& hostPath, std::string_view bytes, std::string* error)
+{
+    const std::optional<std::string> host = hostPath;
     const std::string folder = FolderOfHost(*host);
     const std::string base(LastComponent(*host));
 

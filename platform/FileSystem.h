@@ -60,6 +60,11 @@ bool RenameNoReplace(std::string_view from, std::string_view to, std::string* er
 // and renames it over the target, so a crash never leaves a half-written file.
 std::optional<std::string> ReadWholeFile(std::string_view path, std::string* error = nullptr);
 bool WriteWholeFile(std::string_view path, std::string_view bytes, std::string* error = nullptr);
+// Creates a host folder and its missing parents (owner-only permissions for new ones).
+bool CreateHostFolders(const std::string& hostFolder);
+std::optional<std::string> ReadWholeHostFile(const std::string& hostPath, std::string* error = nullptr);
+// The same for a host path (the suite's own per-user files, which lie on no drive of the suite).
+bool WriteWholeHostFile(const std::string& hostPath, std::string_view bytes, std::string* error = nullptr);
 
 // GetTempFileName: creates a new empty file "<prefix><hex>.tmp" exclusively in the folder
 // and returns its Windows-style path.

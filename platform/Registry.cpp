@@ -1,15 +1,15 @@
 #include "platform/Registry.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/RegistryDesktop.h"
+#include "platform/TextEscape.h"
 #include "platform/Text.h"
 
 namespace vl::platform {
@@ -61,36 +61,6 @@ std::string FullPath(RegRoot root, std::string_view key)
     return path;
 }
 
-std::string Escape(std::string_view s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '"': out += "\\\""; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string Unescape(std::string_view s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        char n = s[++i];
-        out += n == 'n' ? '\n' : n == 'r' ? '\r' : n == 't' ? '\t' : n;
-    }
-    return out;
-}
-
 bool ParseValueLine(const std::string& line, StoredValue& out)
 {
     size_t pos = 0;
@@ -104,7 +74,7 @@ bool ParseValueLine(const std::string& line, StoredValue& out)
             raw += line[i];
         }
         if (i >= line.size()) return false;
-        out.name = Unescape(raw);
+        out.name = UnescapeLine(raw);
         pos = i + 1;
     } else {
         return false;
@@ -116,7 +86,7 @@ bool ParseValueLine(const std::string& line, StoredValue& out)
     std::string data = line.substr(colon + 1);
     if (type == "sz" || type == "expand_sz") {
         out.value.type = type == "sz" ? REG_SZ : REG_EXPAND_SZ;
-        out.value.text = Unescape(data);
+        out.value.text = UnescapeLine(data);
     } else if (type == "dword") {
         char* end = nullptr;
         unsigned long n = std::strtoul(data.c_str(), &end, 0);
@@ -133,14 +103,9 @@ KeyTable Parse(const std::string& text)
 {
     KeyTable keys;
     StoredKey* current = nullptr;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    ForEachLine(text, [&](std::string_view view) {
+        std::string line(view);
+        if (line.empty() || line[0] == ';' || line[0] == '#') return;
         if (line[0] == '[' && line.back() == ']') {
             std::string path = TrimSlashes(std::string_view(line).substr(1, line.size() - 2));
             StoredKey& key = keys[ToLower(path)];
@@ -150,7 +115,7 @@ KeyTable Parse(const std::string& text)
             StoredValue value;
             if (ParseValueLine(line, value)) current->values[ToLower(value.name)] = value;
         }
-    }
+    });
     return keys;
 }
 
@@ -160,11 +125,11 @@ std::string Serialise(const KeyTable& keys)
     for (const auto& [lower, key] : keys) {
         out += "[" + key.path + "]\n";
         for (const auto& [lowerName, v] : key.values) {
-            out += v.name.empty() ? std::string("@") : "\"" + Escape(v.name) + "\"";
+            out += v.name.empty() ? std::string("@") : "\"" + EscapeLine(v.name) + "\"";
             if (v.value.type == REG_DWORD)
                 out += "=dword:" + std::to_string(v.value.number) + "\n";
             else
-                out += std::string(v.value.type == REG_SZ ? "=sz:" : "=expand_sz:") + Escape(v.value.text) + "\n";
+                out += std::string(v.value.type == REG_SZ ? "=sz:" : "=expand_sz:") + EscapeLine(v.value.text) + "\n";
         }
         out += "\n";
     }
@@ -187,17 +152,6 @@ Cache& TheCache()
     return cache;
 }
 
-bool ReadFile(const std::string& path, std::string& out)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return true;
-}
-
 const KeyTable& Current(Cache& cache)
 {
     std::string path = Registry::FilePath();
@@ -209,9 +163,9 @@ const KeyTable& Current(Cache& cache)
     cache.path = path;
     cache.keys.clear();
     cache.size = -1;
-    std::string text;
-    if (exists && ReadFile(path, text)) {
-        cache.keys = Parse(text);
+    std::optional<std::string> text;
+    if (exists && (text = ReadWholeHostFile(path))) {
+        cache.keys = Parse(*text);
         cache.size = st.st_size;
         cache.mtime = st.st_mtim;
     }
@@ -222,30 +176,9 @@ long Store(Cache& cache, const KeyTable& keys)
 {
     std::string path = Registry::FilePath();
     std::string folder = path.substr(0, path.rfind('/'));
-    for (size_t i = 1; i <= folder.size(); ++i)
-        if (i == folder.size() || folder[i] == '/') ::mkdir(folder.substr(0, i).c_str(), 0700);
-    std::string temp = path + ".new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return ERROR_ACCESS_DENIED;
-    std::string text = Serialise(keys);
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return ERROR_ACCESS_DENIED;
-        }
-        done += size_t(n);
-    }
-    ::fsync(fd);
-    ::close(fd);
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return ERROR_ACCESS_DENIED;
-    }
+    CreateHostFolders(folder);
     cache.path.clear();   // read back on the next query
-    return ERROR_SUCCESS;
+    return WriteWholeHostFile(path, Serialise(keys)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 } // namespace

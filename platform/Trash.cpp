@@ -55,15 +55,6 @@ std::string Join(const std::string& folder, std::string_view name)
     return out;
 }
 
-bool MakeFolderChain(const std::string& path, mode_t mode)
-{
-    if (mkdir(path.c_str(), mode) == 0 || errno == EEXIST) return true;
-    if (errno != ENOENT) return false;
-    const std::string parent = FolderOf(path);
-    if (parent == path || !MakeFolderChain(parent, mode)) return false;
-    return mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
-}
-
 // What identifies "the same file system" for a rename: the mount where the kernel reports it,
 // so a bind mount of the home file system gets its own trash like any other mount; the device
 // number alone where it does not.
@@ -110,7 +101,7 @@ public:
     // Opens (creating as needed) the "files" and "info" folders below `root`.
     bool Open(const std::string& root)
     {
-        if (!MakeFolderChain(root, 0700)) return SetError(errno);
+        if (!CreateHostFolders(root)) return SetError(errno);
         for (const char* sub : {"files", "info"})
             if (mkdir(Join(root, sub).c_str(), 0700) != 0 && errno != EEXIST) return SetError(errno);
         filesFd_ = open(Join(root, "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

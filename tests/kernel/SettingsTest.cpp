@@ -1,4 +1,6 @@
+#include <csignal>
 #include <fstream>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -102,12 +104,24 @@ TEST_F(Settings, ValuesWithLineBreaksAndEqualsSurvive)
 TEST_F(Settings, FailedWriteKeepsTheOldStore)
 {
     Put("DeleteTag", "50");
-    // A folder where the new file would go makes the write fail.
-    std::filesystem::create_directory(store.Path() + ".new");
+    // A full disk: the file-size limit stops the new store half-way.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    EXPECT_FALSE(WriteSetting(store, "DeleteTag", "60", &error));
-    EXPECT_FALSE(error.empty());
+    const bool written = WriteSetting(store, "Big", std::string(100000, 'x'), &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find(store.Path()), std::string::npos) << error;
     EXPECT_EQ(store.Get(kSettingsApplication, kSettingsSection, "DeleteTag"), "50");
+    EXPECT_FALSE(store.Get(kSettingsApplication, kSettingsSection, "Big"));
 }
 
 TEST(SafetyBands, EdgesBelongToTheLowerBand)
