@@ -13,6 +13,11 @@ QtEventPump::QtEventPump()
 
 void QtEventPump::RunPending()
 {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtEventPump::WaitForEvents()
+{
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 

@@ -12,6 +12,7 @@ class QtEventPump : public EventPump {
 public:
     QtEventPump();
     void RunPending() override;
+    void WaitForEvents() override;
 
 private:
     QTimer tick_;

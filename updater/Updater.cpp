@@ -94,7 +94,7 @@ void Updater::Fail(std::string_view text, std::string_view title)
 
 void Updater::Wait()
 {
-    ctx_.pump.RunPending();
+    ctx_.pump.WaitForEvents();
     if (cancel_) throw Quit{false};
 }
 

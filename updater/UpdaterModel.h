@@ -28,12 +28,15 @@ struct UpdaterModel {
     }
 };
 
-// "Let pending window and socket events run": returns after handling what is pending, or
-// after a short wait when nothing is, so that waiting loops can check their deadlines.
+// "Let pending window and socket events run". Waiting loops use WaitForEvents, which
+// returns after handling at least one event or after a short wait, so that they can check
+// their deadlines without spinning; long work (inflating a package) uses RunPending, which
+// never waits.
 class EventPump {
 public:
     virtual ~EventPump() = default;
     virtual void RunPending() = 0;
+    virtual void WaitForEvents() = 0;
 };
 
 // The three-way question of the transfer ("Communication Fail"): Messages only asks Yes/No.

@@ -87,7 +87,7 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
-            pump.RunPending();
+            pump.WaitForEvents();
         }
         return true;
     }

@@ -40,9 +40,11 @@ public:
 class TestPump : public updater::EventPump {
 public:
     explicit TestPump(FakeClock& clock) : clock_(clock) {}
-    void RunPending() override
+    void RunPending() override { real_.RunPending(); }
+    // Every wait lets `step` seconds of fake time pass.
+    void WaitForEvents() override
     {
-        real_.RunPending();
+        real_.WaitForEvents();
         clock_.Advance(step);
         ++turns;
         if (onTurn) onTurn();
