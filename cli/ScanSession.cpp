@@ -44,11 +44,10 @@ std::optional<std::vector<scan::DriveRow>> DriveRows(const std::vector<char>& le
     return rows;
 }
 
-ScanSession::ScanSession(KernelContext& context, Messages& messages, CrashReporter& crash, const Clock& clock,
-                         ProgressLine& console)
-    : context_(context), messages_(messages), crash_(crash), clock_(clock), console_(console),
-      pacing_(clock, console), report_(context.registry, context.settings, messages, crash,
-                                       context.folders.AppFolder + "hidlist.dat")
+ScanSession::ScanSession(KernelContext& context, report::ScanReport& report, Messages& messages, CrashReporter& crash,
+                         const Clock& clock, ProgressLine& console)
+    : ScanReportHost(report), context_(context), messages_(messages), crash_(crash), clock_(clock),
+      console_(console), pacing_(clock, console)
 {
     console_.SetPacing(&pacing_);
     console_.SetResults(&results_);
@@ -68,7 +67,7 @@ ScanSession::Outcome ScanSession::Scan(const Config& config, std::vector<scan::D
     scanRun.InitScan(config.method == CleanMethod::Quick);
     switch (scanRun.StartScan()) {
     case scan::ScanRun::Outcome::Completed:
-        return built_ ? Outcome::Completed : Outcome::Cancelled;
+        return LastBuildCompleted() ? Outcome::Completed : Outcome::Cancelled;
     case scan::ScanRun::Outcome::Cancelled:
         return Outcome::Cancelled;
     case scan::ScanRun::Outcome::NoDriveReady:
@@ -77,11 +76,6 @@ ScanSession::Outcome ScanSession::Scan(const Config& config, std::vector<scan::D
         break;
     }
     return Outcome::Failed;
-}
-
-void ScanSession::ActivateNodes(const scan::ScanResults& results, scan::Pacing& pacing, scan::ProgressState&)
-{
-    built_ = report_.ActivateNodes(results, pacing);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "kernel/KernelStartup.h"
 #include "removal/RemovalEngine.h"
 #include "report/ScanReport.h"
+#include "report/ScanReportHost.h"
 #include "scan/ScanResults.h"
 #include "scan/ScanRun.h"
 
@@ -23,12 +24,12 @@ void ActivateScans(ScanRegistry& registry, CleanMethod method, int safeThreshold
 // letters lent to host folders, or every fixed drive). No value when a letter is no drive.
 std::optional<std::vector<scan::DriveRow>> DriveRows(const std::vector<char>& letters);
 
-class ScanSession : public scan::ScanRunHost {
+class ScanSession : public report::ScanReportHost {
 public:
     enum class Outcome { Completed, Cancelled, NoDrive, Failed };
 
-    ScanSession(KernelContext& context, Messages& messages, CrashReporter& crash, const Clock& clock,
-                ProgressLine& console);
+    ScanSession(KernelContext& context, report::ScanReport& report, Messages& messages, CrashReporter& crash,
+                const Clock& clock, ProgressLine& console);
 
     Outcome Scan(const Config& config, std::vector<scan::DriveRow>& drives);
     // The Tag Wizard over the whole report with the thresholds of the settings and the command line.
@@ -39,8 +40,6 @@ public:
     const scan::ScanResults& Results() const { return results_; }
     const scan::CompletedScan& Completed() const { return completed_; }
 
-    // ScanRunHost
-    void ActivateNodes(const scan::ScanResults& results, scan::Pacing& pacing, scan::ProgressState& progress) override;
     void ScanCompleted(const scan::CompletedScan& scan) override { completed_ = scan; }
 
 private:
@@ -51,9 +50,7 @@ private:
     ProgressLine& console_;
     scan::Pacing pacing_;
     scan::ScanResults results_;
-    report::ScanReport report_;
     scan::CompletedScan completed_;
-    bool built_ = false;
 };
 
 } // namespace vl::cli

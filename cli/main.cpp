@@ -82,7 +82,9 @@ int Run(const Config& config)
     }
 
     ProgressLine console(clock, config.progress);
-    ScanSession session(context, messages, crash, clock, console);
+    report::ScanReport report(context.registry, context.settings, messages, crash,
+                              context.folders.AppFolder + "hidlist.dat");
+    ScanSession session(context, report, messages, crash, clock, console);
     ScanSession::Outcome outcome = session.Scan(config, *rows);
     if (crash.Crashed()) return kDataFile;
     if (outcome == ScanSession::Outcome::Cancelled || Interrupted()) {
