@@ -509,8 +509,9 @@ bool ScanRun::FileTypeScan()
     c_.progress.ProgressText("No Problems found...");
 
     FileFilter filter(c_.registry);
-    PathStore::FolderId current = PathStore::kNone;
-    std::string folderText, upperFolder, hostFolder, upperName;
+    PathStore::FolderId current = PathStore::kNone, openFolder = PathStore::kNone;
+    WalkFolder folderFd;
+    std::string folderText, upperFolder, hostFolder, upperName, nameZ;
     for (int32_t i = 1; i <= walk.WalkCount(); ++i) {
         if (!c_.pacing.TimedPoint(i)) {
             location_ = outer;
@@ -531,11 +532,18 @@ bool ScanRun::FileTypeScan()
         WalkedFileContent content(hostFolder, name);
         const int claim = filter.FirstClaim(upperName, walk.Size(i), content);
         if (claim == 0 || !filter.IsActive(claim)) continue;
+        // Read again: the file may have gone since the walk, and the report must not list it.
+        // Relative to its folder, opened once for all the found files in it.
+        if (openFolder != folder) {
+            openFolder = folder;
+            folderFd.Open(hostFolder);
+        }
+        nameZ.assign(name);
+        WalkStat st;
+        const std::optional<uint64_t> size =
+            folderFd.IsOpen() && folderFd.Stat(nameZ.c_str(), st) ? std::optional<uint64_t>(st.size) : std::nullopt;
         // A dropped entry has the last entry moved into its place, which is examined next.
-        std::string hostFile = hostFolder;
-        if (hostFile.empty() || hostFile.back() != '/') hostFile += '/';
-        hostFile += name;
-        if (AddFound(folderText, int16_t(claim), name, i, true, hostFile) == AddResult::Dropped) --i;
+        if (AddFound(folderText, int16_t(claim), name, i, true, size) == AddResult::Dropped) --i;
     }
     location_ = outer;
     return !c_.pacing.Cancelled();
@@ -547,19 +555,18 @@ ScanRun::AddResult ScanRun::ListAddItem(std::string_view strFolder, int16_t intR
     const WalkList& walk = c_.results.Walk;
     const bool known = position >= 1 && position <= walk.WalkCount();
     const bool sameEntry = known && walk.WalkName(position) == strFilename && walk.WalkFolder(position) == strFolder;
-    return AddFound(strFolder, intReason, strFilename, position, sameEntry, known ? walk.HostPath(position) : std::string());
+    const std::optional<uint64_t> size = known ? platform::HostFileSize(walk.HostPath(position)) : std::nullopt;
+    return AddFound(strFolder, intReason, strFilename, position, sameEntry, size);
 }
 
 ScanRun::AddResult ScanRun::AddFound(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
-                                     int32_t position, bool sameEntry, const std::string& hostPath)
+                                     int32_t position, bool sameEntry, std::optional<uint64_t> size)
 {
     const char* outer = location_;
     location_ = "ListAddItem";
     ScanResults& results = c_.results;
     WalkList& walk = results.Walk;
     const bool known = position >= 1 && position <= walk.WalkCount();
-    // Read again: the file may have gone since the walk, and the report must not list it.
-    const std::optional<uint64_t> size = known ? platform::HostFileSize(hostPath) : std::nullopt;
     if (!size) {
         const std::string path = known ? walk.WalkFolder(position) + std::string(walk.WalkName(position))
                                        : std::string(strFolder) + std::string(strFilename);

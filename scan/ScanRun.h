@@ -7,6 +7,7 @@
 // the command line and in tests.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -125,7 +126,7 @@ private:
     bool IsExcludedFolder(std::string_view folderPath) const;
     bool IsExcludedFile(std::string_view name) const;
     AddResult AddFound(std::string_view strFolder, int16_t intReason, std::string_view strFilename, int32_t position,
-                       bool sameEntry, const std::string& hostPath);
+                       bool sameEntry, std::optional<uint64_t> size);
     bool TidyUp();
     void EndCancelled();
     CompletedScan MakeCompletedScan() const;
