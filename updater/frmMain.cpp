@@ -1,6 +1,7 @@
 #include "updater/frmMain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -141,6 +142,12 @@ QWidget* frmMain::MakeSimpleFace()
     connect(simpleCancel_, &QPushButton::clicked, this, [this] { onQuit_(); });
     v->addWidget(simpleCancel_, 0, Qt::AlignCenter);
     return page;
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    onQuit_();
 }
 
 void frmMain::Refresh()

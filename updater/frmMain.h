@@ -35,6 +35,10 @@ public:
     QPushButton* DownloadCancel() const { return downloadCancel_; }
     QPushButton* SimpleCancel() const { return simpleCancel_; }
 
+protected:
+    // A window manager's close counts as "Cancel": the engine decides when the window goes.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QWidget* MakeAboutFace();
     QWidget* MakeDownloadFace();

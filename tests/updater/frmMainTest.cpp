@@ -78,6 +78,10 @@ private slots:
         QTest::mouseClick(window.OkayButton(), Qt::LeftButton);
         QCOMPARE(quits, 3);
 
+        QVERIFY(!window.close());
+        QCOMPARE(quits, 4);
+        QVERIFY(window.isVisible());
+
         model.visible = false;
         model.Changed();
         QVERIFY(!window.isVisible());
