@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -536,6 +538,33 @@ TEST_F(UpdaterHttp, DamagedZlibStreamKeepsTheOldFile)
     EXPECT_EQ(h.Texts(), std::vector<std::string>{
                              "The downloaded file is damaged and could not be unpacked:\r\n\r\nC:\\app\\f.bin"});
     EXPECT_EQ(UpdaterHarness::Read(h.app / "f.bin"), "the old file");
+    for (const auto& e : std::filesystem::directory_iterator(h.app))
+        EXPECT_NE(e.path().filename().string().substr(0, 3), "QNL") << "staged file left behind";
+}
+
+TEST_F(UpdaterHttp, FullDiskWhileInflatingKeepsTheOldFile)
+{
+    // A file-size limit stands in for a full disk: the small package is stored, the file it
+    // inflates to is not.
+    const std::string content(2 * 1024 * 1024, 'f');
+    server.Route("/f.qnf", {ServedResponse::Ok(BuildPackage(Deflated(content)))});
+    vl::test::TestHome::WriteFile(h.app / "f.bin", "the old file");
+    TaskFile t = OneFile();
+    t.entries[0].flags |= kZlibBody;
+    h.WriteTask("t.qnl", t);
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 512 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const bool completed = h.Run("/E t.qnl");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(h.Texts(), std::vector<std::string>{"Out of Diskspace"});
+    EXPECT_EQ(UpdaterHarness::Read(h.app / "f.bin"), "the old file");
+    EXPECT_EQ(h.started, std::vector<std::string>{"C:\\app\\vlpro.exe"});
     for (const auto& e : std::filesystem::directory_iterator(h.app))
         EXPECT_NE(e.path().filename().string().substr(0, 3), "QNL") << "staged file left behind";
 }
