@@ -66,6 +66,22 @@ void LiveIndex::Clear()
 
 // --- ReportTree ---
 
+ReportTree::ChildList& ReportTree::ChildrenOf(EntryId parent)
+{
+    if (parent == kNoEntry) return top_;
+    auto& children = nodes_.at(parent).children;
+    if (!children) children = std::make_unique<ChildList>();
+    return *children;
+}
+
+const ReportTree::ChildList& ReportTree::ChildrenOf(EntryId parent) const
+{
+    static const ChildList none;
+    if (parent == kNoEntry) return top_;
+    const auto& children = nodes_.at(parent).children;
+    return children ? *children : none;
+}
+
 ReportTree::Node& ReportTree::LiveNode(EntryId id)
 {
     if (!order_.IsLive(id)) throw std::out_of_range("report entry does not exist");
@@ -123,8 +139,9 @@ void ReportTree::RemoveOne(EntryId id)
 {
     cursorId_ = kNoEntry;
     Node& node = nodes_[id];
-    for (EntryId child : node.children.ids)
-        if (order_.IsLive(child)) RemoveOne(child);
+    if (node.children)
+        for (EntryId child : node.children->ids)
+            if (order_.IsLive(child)) RemoveOne(child);
     keys_.erase(node.entry.key);
     UnindexText(id);
     ChildrenOf(node.entry.parent).live.Kill(node.childSlot);
@@ -132,7 +149,7 @@ void ReportTree::RemoveOne(EntryId id)
     // The strings of a removed entry are of no further use.
     node.entry.key = std::string();
     node.entry.text = std::string();
-    node.children = ChildList();
+    node.children.reset();
 }
 
 void ReportTree::Remove(EntryId id)

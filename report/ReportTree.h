@@ -9,6 +9,7 @@
 // logarithmic time instead of renumbering everything behind it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -138,11 +139,12 @@ private:
     struct Node {
         ReportEntry entry;
         uint32_t childSlot = 0;   // index in the parent's ChildList::ids
-        ChildList children;
+        // Made when the first child comes: most entries are files, which have none.
+        std::unique_ptr<ChildList> children;
     };
 
-    ChildList& ChildrenOf(EntryId parent) { return parent == kNoEntry ? top_ : nodes_.at(parent).children; }
-    const ChildList& ChildrenOf(EntryId parent) const { return parent == kNoEntry ? top_ : nodes_.at(parent).children; }
+    ChildList& ChildrenOf(EntryId parent);
+    const ChildList& ChildrenOf(EntryId parent) const;
     Node& LiveNode(EntryId id);
     void IndexText(EntryId id);
     void UnindexText(EntryId id);

@@ -1,8 +1,8 @@
 // Benchmarks of the report and removal engines, run by hand:
 //
-//   report_bench tree      builds, tags, walks and thins reports of 25,000, 50,000 and 100,000
-//                          found files and prints each step's time with the ratio to the size
-//                          before (about 2.0 when a step grows linearly)
+//   report_bench tree [n...]  builds, tags, walks and thins reports of 25,000, 50,000 and
+//                          100,000 found files (or the sizes given) and prints each step's time
+//                          with the ratio to the size before (about 2.0 when a step grows linearly)
 //   report_bench removal   removes 10,000 Delete-tagged files to the Trash through StartDeletion
 //                          and times "gio trash" and "trash-put" on equal sets of files
 //
@@ -184,14 +184,18 @@ TreeTimes RunTree(int n)
     return t;
 }
 
-void Tree()
+// Each size is run twice and the faster time of each step kept: the machine is shared.
+void Tree(std::vector<int> sizes)
 {
-    const int sizes[] = {25000, 50000, 100000};
+    if (sizes.empty()) sizes = {25000, 50000, 100000};
     TreeTimes previous;
     std::printf("%8s %10s %10s %10s %10s   ratios to the size before\n", "files", "build s", "tag s", "walk s",
                 "remove s");
-    for (int i = 0; i < 3; ++i) {
-        const TreeTimes t = RunTree(sizes[i]);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        TreeTimes t = RunTree(sizes[i]);
+        const TreeTimes again = RunTree(sizes[i]);
+        t = {std::min(t.build, again.build), std::min(t.tag, again.tag), std::min(t.walk, again.walk),
+             std::min(t.remove, again.remove)};
         std::printf("%8d %10.3f %10.3f %10.3f %10.3f", sizes[i], t.build, t.tag, t.walk, t.remove);
         if (i > 0)
             std::printf("   %.2f %.2f %.2f %.2f", t.build / previous.build, t.tag / previous.tag,
@@ -313,7 +317,9 @@ void Removal()
 int main(int argc, char** argv)
 {
     const std::string what = argc > 1 ? argv[1] : "all";
-    if (what == "tree" || what == "all") Tree();
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    if (what == "tree" || what == "all") Tree(sizes);
     if (what == "removal" || what == "all") Removal();
     return 0;
 }
