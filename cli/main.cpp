@@ -14,6 +14,7 @@
 #include "cli/ScanSession.h"
 #include "kernel/Helpers.h"
 #include "kernel/KernelStartup.h"
+#include "launcher/CustomFilters.h"
 #include "platform/Drives.h"
 #include "platform/Process.h"
 
@@ -70,6 +71,14 @@ int Run(const Config& config)
     if (LoadKernelData(context, hooks) != StartupOutcome::Ready) return kDataFile;
     // Questions and messages stay silent on the command line: no scheme sounds.
     messages.SetSoundPlayer(nullptr);
+    // Without the launcher's first-run configuration the scans of user folders take their
+    // folders from the registry now (the search of whole disks is left to the launcher).
+    if (ReadTextSetting(context.store, "InitSettings", "") != "True") {
+        CustomFilterOptions options;
+        options.searchDrives = false;
+        options.windowsFolder = context.folders.WindowsFolder;
+        if (!ConfigureCustomFilters(context.registry, options, context.errorRecord, crash)) return kDataFile;
+    }
 
     auto letters = ChosenLetters(config);
     if (!letters) return kUsage;
