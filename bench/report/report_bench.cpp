@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "kernel/Clock.h"
@@ -41,6 +42,17 @@ namespace {
 
 using namespace vl;
 using Clock = std::chrono::steady_clock;
+
+// Processor time of this process: on a shared machine the tree's figures then show its own
+// work, not the other processes' (waits for the disk are left out too).
+double CpuSeconds(const std::function<void()>& work)
+{
+    timespec start{}, end{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+}
 
 double Seconds(const std::function<void()>& work)
 {
@@ -142,10 +154,15 @@ TreeTimes RunTree(int n)
     MakeFiles(drive, n, results);
 
     TreeTimes t;
-    t.build = Seconds([&] {
+    t.build = CpuSeconds([&] {
         if (!report.ActivateNodes(results, pacing)) std::exit(3);
     });
-    t.tag = Seconds([&] {
+    // Every found file must have its entry, or the figures below would flatter the tree.
+    if (report.Tree().Count() != n + 10) {
+        std::fprintf(stderr, "%d entries for %d files\n", report.Tree().Count(), n);
+        std::exit(6);
+    }
+    t.tag = CpuSeconds([&] {
         report::TagWizardView wizardView;
         report::TagWizardSearch search(report, settings, nullptr, wizardView);
         search.Begin(report::TagWizardChoices::FromSettings(settings));
@@ -158,7 +175,7 @@ TreeTimes RunTree(int n)
     });
     // The walk changes nothing: the best of five passes.
     t.walk = 1e9;
-    for (int pass = 0; pass < 5; ++pass) t.walk = std::min(t.walk, Seconds([&] {
+    for (int pass = 0; pass < 5; ++pass) t.walk = std::min(t.walk, CpuSeconds([&] {
         // By position, as the description's loops go, and by rows, as a view asks.
         int64_t sum = 0;
         const report::ReportTree& tree = report.Tree();
@@ -172,7 +189,7 @@ TreeTimes RunTree(int n)
         }
         if (sum == 42) std::puts("");
     }));
-    t.remove = Seconds([&] {
+    t.remove = CpuSeconds([&] {
         // Every fourth file leaves the report by its path, as removal does.
         for (int i = 0; i < n; i += 4) {
             const std::string path =
@@ -189,8 +206,8 @@ void Tree(std::vector<int> sizes)
 {
     if (sizes.empty()) sizes = {25000, 50000, 100000};
     TreeTimes previous;
-    std::printf("%8s %10s %10s %10s %10s   ratios to the size before\n", "files", "build s", "tag s", "walk s",
-                "remove s");
+    std::printf("%8s %10s %10s %10s %10s   ratios to the size before (processor seconds)\n", "files", "build",
+                "tag", "walk", "remove");
     for (size_t i = 0; i < sizes.size(); ++i) {
         TreeTimes t = RunTree(sizes[i]);
         const TreeTimes again = RunTree(sizes[i]);
