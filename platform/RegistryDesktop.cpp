@@ -50,6 +50,9 @@ const ShellFolder kShellFolders[] = {
     {"AppData", "", Base::ConfigHome, ""},
     {"Local AppData", "", Base::DataHome, ""},
     {"Cache", "", Base::CacheHome, ""},
+    // Not a Windows shell folder: the home itself, for the dot-folders and dot-files that
+    // programs keep straight in it.
+    {"Home", "", Base::Home, ""},
 };
 
 std::string_view TrimKey(std::string_view key)

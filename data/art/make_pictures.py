@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the stand-in artwork of the suite: the four pack pictures (PNG) and the scan
-registry icons (ICO), using the standard library only. Usage: make_pictures.py OUTPUT_FOLDER"""
+"""Draws the artwork of the suite: the four pack pictures (PNG) and the scan registry
+icons (ICO, 16, 32 and 48 pixels), using the standard library only. Usage: make_pictures.py OUTPUT_FOLDER"""
 
 import math
 import os
@@ -142,9 +142,10 @@ def splash():
 
 def orlunde():
     c = Canvas(295, 53, (0, 0, 0, 0))
-    c.disc(26, 26, 21, TEAL + (255,))
-    c.ring(26, 26, 13, 4, WHITE)
-    c.text(58, 12, "ORLUNDE", 4, NAVY + (255,))
+    # Sits on the splash's darker lower half, so it is drawn light.
+    c.disc(26, 26, 21, MINT + (255,))
+    c.ring(26, 26, 13, 4, NAVY + (255,))
+    c.text(58, 12, "ORLUNDE", 4, WHITE)
     return c
 
 
@@ -175,18 +176,99 @@ def icon(size, colour, mark):
     r = size / 2 - 1
     c.disc(size / 2, size / 2, r, colour + (255,), soft=1.0)
     u = size / 16.0
+
+    def box(x0, y0, x1, y1, paint=WHITE):
+        c.rect(int(x0 * u), int(y0 * u), max(int(x1 * u), int(x0 * u) + 1), max(int(y1 * u), int(y0 * u) + 1), paint)
+
     if mark == "bin":
-        c.rect(int(5 * u), int(5 * u), int(11 * u), int(12 * u), WHITE)
-        c.rect(int(4 * u), int(4 * u), int(12 * u), int(5 * u), WHITE)
+        box(5, 5, 11, 12)
+        box(4, 4, 12, 5)
     elif mark == "globe":
         c.ring(size / 2, size / 2, 4 * u, max(1.0, u), WHITE)
-        c.rect(int(3 * u), int(7.5 * u), int(13 * u), int(8.5 * u) + 1, WHITE)
+        box(3, 7.5, 13, 8.6)
     elif mark == "lines":
         for row in range(3):
-            c.rect(int(4 * u), int((5 + 3 * row) * u), int(12 * u), int((6 + 3 * row) * u) + 1, WHITE)
+            box(4, 5 + 3 * row, 12, 6.1 + 3 * row)
+    elif mark == "picture":   # a framed landscape
+        box(3.5, 4.5, 12.5, 11.5)
+        box(4.5, 5.5, 11.5, 10.5, colour + (255,))
+        c.disc(9.5 * u, 7 * u, 1.2 * u, WHITE, soft=0.8)
+        for i in range(4):
+            box(4.5 + i, 10 - i, 8.5 - i * 0.5, 10.5)
+    elif mark == "stack":     # layered discs of a cache
+        for i in range(3):
+            box(4, 4 + 3 * i, 12, 6 + 3 * i)
+            box(5, 5 + 3 * i, 11, 5.6 + 3 * i, colour + (255,))
+    elif mark == "braces":    # { } of source and build tools
+        for x0, x1 in ((4, 5.2), (10.8, 12)):
+            box(x0, 4, x1, 12)
+        box(5, 4, 6.2, 5.1)
+        box(5, 10.9, 6.2, 12)
+        box(9.8, 4, 11, 5.1)
+        box(9.8, 10.9, 11, 12)
+        box(3, 7.5, 4.2, 8.5)
+        box(11.8, 7.5, 13, 8.5)
+    elif mark == "trash":     # a bin with a lid and ribs
+        box(5, 6, 11, 12.5)
+        box(4, 4.5, 12, 5.5)
+        box(7, 3.5, 9, 4.5)
+        for x in (6.5, 8, 9.5):
+            box(x - 0.1, 7, x + 0.5, 11.5, colour + (255,))
+    elif mark == "copy":      # two overlapping pages
+        box(6, 3.5, 12, 10.5)
+        box(4, 5.5, 10, 12.5, colour + (255,))
+        box(4, 5.5, 10, 12.5)
+        box(5, 6.5, 9, 11.5, colour + (255,))
+    elif mark == "arrow":     # a download arrow onto a tray
+        box(7, 3.5, 9, 8.5)
+        for i in range(4):
+            box(4.5 + i, 8 + i * 0.9, 11.5 - i, 8.9 + i * 0.9)
+        box(4, 12, 12, 13)
+    elif mark == "window":    # four panes
+        for x0 in (4, 8.5):
+            for y0 in (4, 8.5):
+                box(x0, y0, x0 + 3.5, y0 + 3.5)
+    elif mark == "bolt":      # a crash
+        for i in range(5):
+            box(8 - i * 0.6, 3 + i, 10 - i * 0.6, 4 + i)
+        box(5.5, 7.5, 10.5, 8.5)
+        for i in range(5):
+            box(7.5 - i * 0.6, 8.5 + i * 0.9, 9.2 - i * 0.6, 9.4 + i * 0.9)
+    elif mark == "ring":      # an empty file: nothing inside
+        c.ring(size / 2, size / 2, 4 * u, max(1.0, u * 0.9), WHITE)
+    elif mark == "shield":
+        box(4.5, 3.5, 11.5, 8.5)
+        for i in range(5):
+            box(4.5 + i * 0.75, 8.5 + i, 11.5 - i * 0.75, 9.5 + i)
+        box(7.5, 5, 8.5, 11, colour + (255,))
+        box(5.5, 7, 10.5, 8, colour + (255,))
+    elif mark == "lock":
+        c.ring(size / 2, 6.2 * u, 2.4 * u, max(1.0, u * 0.8), WHITE)
+        box(4.5, 7, 11.5, 12.5)
+        box(7.5, 8.5, 8.5, 11, colour + (255,))
     else:
         c.disc(size / 2, size / 2, 3 * u, WHITE, soft=1.0)
     return c
+
+
+ICONS = {
+    "default": ((90, 90, 110), "dot"),
+    "temporary": (TEAL, "bin"),
+    "internet": ((40, 90, 200), "globe"),
+    "logs": ((200, 120, 30), "lines"),
+    "caution": ((200, 40, 40), "dot"),
+    "thumbnail": ((60, 150, 90), "picture"),
+    "cache": ((30, 140, 170), "stack"),
+    "developer": ((110, 70, 170), "braces"),
+    "trash": ((120, 120, 130), "trash"),
+    "backup": ((180, 140, 40), "copy"),
+    "download": ((40, 130, 210), "arrow"),
+    "foreign": ((150, 90, 60), "window"),
+    "crash": ((190, 60, 50), "bolt"),
+    "empty": ((140, 150, 160), "ring"),
+    "shield": ((30, 120, 70), "shield"),
+    "private": ((150, 30, 60), "lock"),
+}
 
 
 def main():
@@ -195,11 +277,9 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     pictures = {"splash": splash(), "orlunde": orlunde(), "timer": timer(), "side": side()}
-    icons = {"default": ((90, 90, 110), "dot"), "temporary": (TEAL, "bin"), "internet": ((40, 90, 200), "globe"),
-             "logs": ((200, 120, 30), "lines"), "caution": ((200, 40, 40), "dot")}
     files = {name + ".png": png_bytes(c) for name, c in pictures.items()}
-    for name, (colour, mark) in icons.items():
-        files[name + ".ico"] = ico_bytes([icon(16, colour, mark), icon(32, colour, mark)])
+    for name, (colour, mark) in ICONS.items():
+        files[name + ".ico"] = ico_bytes([icon(16, colour, mark), icon(32, colour, mark), icon(48, colour, mark)])
     for name, data in files.items():
         part = os.path.join(out, name + ".part")
         with open(part, "wb") as f:

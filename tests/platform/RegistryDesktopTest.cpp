@@ -49,6 +49,7 @@ TEST_F(RegistryDesktopTest, ShellFoldersFollowTheUserDirsFile)
         {"AppData", "C:\\home\\.config"},
         {"Local AppData", "C:\\home\\.local\\share"},
         {"Cache", "C:\\home\\.cache"},
+        {"Home", "C:\\home"},
     };
     for (const auto& k : cases) EXPECT_EQ(TextOf(HKEY_CURRENT_USER, kShellFolders, k.name), k.expected) << k.name;
     EXPECT_EQ(TextOf(HKEY_CURRENT_USER, "software\\MICROSOFT\\windows\\currentversion\\explorer\\shell folders\\",
