@@ -1,3 +1,4 @@
+#include <cctype>
 #include "updater/TaskFile.h"
 
 #include <cstring>
@@ -309,7 +310,25 @@ std::string WriteVariables(const Variables& variables)
     return std::move(w.out);
 }
 
-std::string SubstituteVariables(std::string_view body, const Variables& variables)
+std::string FormEncode(std::string_view value)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '*') {
+            out += char(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string SubstituteVariables(std::string_view body, const Variables& variables, bool formEncode)
 {
     // Pieces of the body and whether a replacement put them there: a value that happens to
     // hold another variable's name (a user's message quoting "%id%") stays as typed.
@@ -325,7 +344,7 @@ std::string SubstituteVariables(std::string_view body, const Variables& variable
             size_t from = 0;
             for (size_t at; (at = text.find(name, from)) != std::string::npos; from = at + name.size()) {
                 if (at > from) next.emplace_back(text.substr(from, at - from), false);
-                next.emplace_back(value, true);
+                next.emplace_back(formEncode ? FormEncode(value) : value, true);
             }
             if (from < text.size()) next.emplace_back(text.substr(from), false);
         }

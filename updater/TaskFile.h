@@ -110,7 +110,13 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 std::optional<Variables> ParseVariables(std::string_view bytes);
 std::string WriteVariables(const Variables& variables);
 // Replaces every name in file order, left to right; inserted text is not searched again.
-std::string SubstituteVariables(std::string_view body, const Variables& variables);
+// With formEncode each value is encoded as a form field (the request body is sent as
+// application/x-www-form-urlencoded), so a value holding "&" or "=" cannot add or change
+// fields the server sees.
+std::string SubstituteVariables(std::string_view body, const Variables& variables, bool formEncode = false);
+// A value encoded as a form field: letters, digits and "-._~*" as they are, a blank as "+",
+// every other byte as "%XX".
+std::string FormEncode(std::string_view value);
 
 // version.dat.
 struct VersionDat {

@@ -247,7 +247,7 @@ void Updater::LoadVariables()
     if (!bytes) Fail("Unable to read the request's variables file:\r\n\r\n" + path + "\r\n\r\n" + reason);
     const auto variables = ParseVariables(*bytes);
     if (!variables) Fail("The request's variables file is damaged:\r\n\r\n" + path);
-    body_ = SubstituteVariables(h.bodyTemplate, *variables);
+    body_ = SubstituteVariables(h.bodyTemplate, *variables, true);
 }
 
 void Updater::RunTasks()

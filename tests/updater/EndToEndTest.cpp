@@ -252,7 +252,8 @@ TEST_F(QuenloEndToEnd, PostCarriesTheVariablesFile)
                                                                {"%id%", "3"}}));
     EXPECT_EQ(Run(t, {"/S", "feedback.qnl"}), 0) << output;
     EXPECT_TRUE(Transcript().empty());
-    const std::string body = "subject=It broke&username=Ann&message=aann@example.org\r\n\r\nDetails&id=3";
+    // The values travel form-encoded, so the message's own characters cannot change the fields.
+    const std::string body = "subject=It+broke&username=Ann&message=aann%40example.org%0D%0A%0D%0ADetails&id=3";
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0], "POST /report.php HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                                     "Host: " + server.Address() + "\r\nContent-Length: " +

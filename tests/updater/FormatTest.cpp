@@ -214,6 +214,9 @@ TEST(VariablesFile, RoundTripAndSubstitution)
     EXPECT_EQ(SubstituteVariables("s=%subject%&m=%message%&id=%id%&again=%id%", vars),
               "s=Crash&m=id is %id%&id=3&again=3")
         << "both occurrences replaced; text put in by a value is not searched again";
+    // A form body: a value cannot add or change fields.
+    EXPECT_EQ(SubstituteVariables("m=%message%&id=%id%", {{"%message%", "a&id=5 b%\r\n"}, {"%id%", "3"}}, true),
+              "m=a%26id%3D5+b%25%0D%0A&id=3");
 }
 
 TEST(VersionDatFormat, RoundTrip)

@@ -464,7 +464,7 @@ TEST_F(UpdaterHttp, PostCarriesTheVariables)
     vl::test::TestHome::WriteFile(h.app / "feedback.var",
                                   WriteVariables({{"%subject%", "Bug"}, {"%message%", "a %id% b"}, {"%id%", "3"}}));
     EXPECT_TRUE(h.Run("/S feedback.qnl")) << (h.Texts().empty() ? "" : h.Texts()[0]);
-    const std::string body = "subject=Bug&message=a %id% b&id=3&again=3";
+    const std::string body = "subject=Bug&message=a+%25id%25+b&id=3&again=3";
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0],
               "POST /post.php HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nHost: 127.0.0.1\r\n"
