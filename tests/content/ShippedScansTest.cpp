@@ -186,6 +186,11 @@ const Row kRows[] = {
     {"home/Downloads/usb-copy/desktop.ini", 1, kText, Waste, "Windows Folder Settings Files", "Safe"},
     {"home/Downloads/usb-copy/._photo%.jpg", 2, kBlob, Waste, "macOS Resource Forks", "Safe"},
     {"home/Downloads/usb-copy/photo%.jpg", 2, kBlob, Valuable, "", ""},
+    // system package caches
+    {"var/cache/apt/archives/libfoo%_1.0-1_amd64.deb", 2, kBlob, Waste, "APT Package Downloads", "Safe"},
+    {"var/cache/apt/archives/lock", 1, kEmpty, Valuable, "Empty Files", "Critical"},
+    {"var/cache/dnf/fedora-a1b2/packages/foo-1.%.rpm", 1, kBlob, Waste, "DNF Package Downloads", "Safe"},
+    {"var/cache/pacman/pkg/foo-1.%-x86_64.pkg.tar.zst", 1, kBlob, Waste, "Pacman Package Downloads", "Safe"},
     // other waste
     {"home/src/app/empty%.log", 2, kEmpty, Waste, "Empty Files", "Critical"},
     // valuables, some named or placed like waste
