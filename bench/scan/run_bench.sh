@@ -7,7 +7,8 @@
 # steadier figure.
 #
 # Usage: bench/scan/run_bench.sh [TREE] [BUILD_DIR]      (RUNS=7 to change the run count)
-#        PROGRAM_FOLDER=build/dist to use the shipped scan registry instead of the built-in one.
+# The shipped scan registry of BUILD_DIR/dist is used when it has been built (ninja -C BUILD_DIR
+# dist/vlpro.dat); otherwise the benchmark's built-in registry. PROGRAM_FOLDER=DIR picks another.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tree=${1:-/tmp/vl-bench-tree}
@@ -20,8 +21,15 @@ if [ ! -f "$tree.complete" ]; then
   python3 "$here/make_tree.py" "$tree"
   touch "$tree.complete"
 fi
+program=${PROGRAM_FOLDER:-}
+[ -z "$program" ] && [ -f "$build/dist/vlpro.dat" ] && program=$build/dist
 extra=()
-[ -n "${PROGRAM_FOLDER:-}" ] && extra=(--program-folder "$PROGRAM_FOLDER")
+if [ -n "$program" ]; then
+  extra=(--program-folder "$program")
+  echo "scan registry of $program"
+else
+  echo "built-in scan registry (no $build/dist/vlpro.dat)"
+fi
 
 # Wall and CPU (user + system) seconds of one command, its output sent to $1: "wall cpu".
 timed() {
