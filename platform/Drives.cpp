@@ -324,6 +324,12 @@ std::optional<std::string> Drives::ToHost(std::string_view windowsPath) const
     }
 
     std::string host = drive->hostRoot;
+    // Most paths are written exactly as they are on disk: one lookup settles them.
+    std::string exactPath = host;
+    for (const std::string& part : parts) exactPath = JoinHost(exactPath, part);
+    struct stat exactStat {};
+    if (::lstat(exactPath.c_str(), &exactStat) == 0) return exactPath;
+
     bool resolving = true;
     for (const std::string& part : parts) {
         std::string exact = JoinHost(host, part);

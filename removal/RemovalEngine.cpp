@@ -59,8 +59,31 @@ int16_t RemovalEngine::RemoveItem(std::string_view pathView, int64_t& bytes)
     bytes = 0;
     lastQueued_ = false;
     const std::string path(pathView);
+    if (recycling_) {
+        // The move to the Trash is itself a rename that never replaces a file and leaves a file
+        // it cannot move untouched, with its own message at the flush; a separate rename probe
+        // would only repeat it (and triple the cost of a large removal).
+        const auto info = platform::GetFileInfo(path);
+        if (!info) {
+            if (path == kFlushPath) return Flush(bytes);
+            messages_.ShowMessage(path + " was not found!", "Delete", 6);
+            return kNotFound;
+        }
+        const int64_t length = int64_t(info->size);
+        bytes = length;
+        // Already in a Trash folder: nothing to do, and it counts as removed.
+        if (InTrashFolder(path)) return 0;
+        batch_.emplace_back(path, length);
+        lastQueued_ = true;
+        if (batch_.size() < kTrashBatchSize) return 0;
+        int64_t flushed = 0;
+        const int16_t outcome = Flush(flushed);
+        bytes += flushed;
+        return outcome;
+    }
+
     // The probe: a rename to a free name in the same folder and back. On this system it fails
-    // for the reasons a removal would, and it never replaces a file that carries the probe name.
+    // for the reasons a deletion would, and it never replaces a file that carries the probe name.
     const platform::ProbeOutcome probe = platform::ProbeByRename(path, kProbeName);
     if (!probe.found) {
         if (path == kFlushPath) return Flush(bytes);
@@ -75,25 +98,9 @@ int16_t RemovalEngine::RemoveItem(std::string_view pathView, int64_t& bytes)
         return -1;
     }
     if (!probe.ok) {
-        // Deleting immediately, the system's own reason is the useful message; the file is untouched.
-        if (recycling_)
-            messages_.ShowMessage(LockText(recycling_, path), "Delete", 8);
-        else
-            messages_.ShowMessage(ModifyText(path, probe.errorText, probe.error), "Delete", 9);
+        // The system's own reason is the useful message; the file is untouched.
+        messages_.ShowMessage(ModifyText(path, probe.errorText, probe.error), "Delete", 9);
         return -1;
-    }
-
-    if (recycling_) {
-        bytes = length;
-        // Already in a Trash folder: nothing to do, and it counts as removed.
-        if (InTrashFolder(path)) return 0;
-        batch_.emplace_back(path, length);
-        lastQueued_ = true;
-        if (batch_.size() < kTrashBatchSize) return 0;
-        int64_t flushed = 0;
-        const int16_t outcome = Flush(flushed);
-        bytes += flushed;
-        return outcome;
     }
 
     platform::SetFileAttributes(path, 0);
