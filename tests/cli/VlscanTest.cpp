@@ -96,12 +96,11 @@ TEST_F(Vlscan, JsonListsEveryExpectedFileWithScanPercentageAndTag)
         int percent;
         const char* tag;
     } expected[] = {
-        {"a.tmp", "Temporary Downloads", 75, "Delete"},
-        {"b.part", "Temporary Downloads", 75, "Delete"},
-        {"c.crdownload", "Temporary Downloads", 75, "Delete"},
-        {"locked.tmp", "Temporary Downloads", 75, "Delete"},
-        {"sub/deep.TMP", "Temporary Downloads", 75, "Delete"},
-        {"report.dmp", "Crash Reports", 70, "Delete"},
+        {"a.tmp", "Temporary Files", 75, "Delete"},
+        {"c.crdownload", "Chrome Partial Downloads", 75, "Delete"},
+        {"locked.tmp", "Temporary Files", 75, "Delete"},
+        {"sub/deep.TMP", "Temporary Files", 75, "Delete"},
+        {"report.dmp", "Crash Dumps", 70, "Delete"},
     };
     EXPECT_EQ(files.size(), std::size(expected));
     for (const Expected& e : expected) {
@@ -115,8 +114,10 @@ TEST_F(Vlscan, JsonListsEveryExpectedFileWithScanPercentageAndTag)
     }
     ASSERT_EQ(doc.at("drives").size(), 1u);
     EXPECT_EQ(doc.at("drives")[0].at("total_files"), 7);
-    EXPECT_EQ(doc.at("statistics").at("waste_files"), 6);
-    EXPECT_EQ(doc.at("statistics").at("delete_tagged_files"), 6);
+    // Partial downloads (65 %) are below the Safe Search threshold of 70: b.part is no waste here.
+    EXPECT_EQ(files.count((fixture / "b.part").string()), 0u);
+    EXPECT_EQ(doc.at("statistics").at("waste_files"), 5);
+    EXPECT_EQ(doc.at("statistics").at("delete_tagged_files"), 5);
     EXPECT_FALSE(doc.contains("removal"));
 }
 
@@ -145,17 +146,18 @@ TEST_F(Vlscan, RemoveTrashesExactlyTheDeleteTaggedFilesAndKeepsLockedOnes)
 
     auto doc = Json("--json --remove --yes " + Quoted(fixture.string()));
     EXPECT_EQ(Files(doc).at((fixture / "locked.tmp").string()).at("tag"), "Lock");
-    EXPECT_EQ(doc.at("removal").at("removed"), 5);
+    EXPECT_EQ(doc.at("removal").at("removed"), 4);
     EXPECT_EQ(doc.at("removal").at("errors"), 0);
     EXPECT_EQ(doc.at("removal").at("method"), "trash");
 
     const fs::path trash = home.Home() / ".local/share/Trash";
-    for (const char* name : {"a.tmp", "b.part", "c.crdownload", "report.dmp", "sub/deep.TMP"}) {
+    for (const char* name : {"a.tmp", "c.crdownload", "report.dmp", "sub/deep.TMP"}) {
         EXPECT_FALSE(fs::exists(fixture / name)) << name;
         EXPECT_TRUE(fs::exists(trash / "files" / fs::path(name).filename())) << name;
         EXPECT_TRUE(fs::exists(trash / "info" / (fs::path(name).filename().string() + ".trashinfo"))) << name;
     }
     EXPECT_TRUE(fs::exists(fixture / "locked.tmp"));
+    EXPECT_TRUE(fs::exists(fixture / "b.part")) << "not searched by the Safe method";
     EXPECT_TRUE(fs::exists(fixture / "notes.txt"));
 }
 
@@ -165,7 +167,7 @@ TEST_F(Vlscan, ImmediateRemovalDeletesAndReportsInText)
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(fs::exists(fixture / "a.tmp"));
     EXPECT_FALSE(fs::exists(home.Home() / ".local/share/Trash/files/a.tmp"));
-    EXPECT_NE(r.out.find("Temporary Downloads"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Temporary Files"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("No errors"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("Removal Report"), std::string::npos) << r.err;
 }
