@@ -1,10 +1,9 @@
-#include <csignal>
 #include <fstream>
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include "kernel/KernelSettings.h"
+#include "support/DiskFull.h"
 #include "support/TestHome.h"
 
 namespace vl {
@@ -105,18 +104,13 @@ TEST_F(Settings, FailedWriteKeepsTheOldStore)
 {
     Put("DeleteTag", "50");
     // A full disk: the file-size limit stops the new store half-way.
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    const bool written = WriteSetting(store, "Big", std::string(100000, 'x'), &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
+    bool written = true;
+    {
+        test::DiskFull full;
+        ASSERT_TRUE(full.Active());
+        written = WriteSetting(store, "Big", std::string(100000, 'x'), &error);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_NE(error.find(store.Path()), std::string::npos) << error;

@@ -15,6 +15,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "support/DiskFull.h"
 #include "support/TestHome.h"
 
 namespace vl::platform {
@@ -256,18 +257,13 @@ TEST_F(FileSystemTest, WriteWholeFileKeepsTheOldFileWhenTheDiskIsFull)
 {
     const fs::path target = test::TestHome::WriteFile(c / "big.dat", "keep me");
     // A file-size limit fails the write the way a full disk does, without needing one.
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    const bool written = WriteWholeFile("C:\\big.dat", std::string(100000, 'x'), &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
+    bool written = true;
+    {
+        test::DiskFull full;
+        ASSERT_TRUE(full.Active());
+        written = WriteWholeFile("C:\\big.dat", std::string(100000, 'x'), &error);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(error, SystemErrorText(EFBIG));

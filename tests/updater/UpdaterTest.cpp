@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "HttpTestServer.h"
+#include "support/DiskFull.h"
 #include "UpdaterHarness.h"
 #include "platform/SingleInstance.h"
 
@@ -552,15 +553,12 @@ TEST_F(UpdaterHttp, FullDiskWhileInflatingKeepsTheOldFile)
     TaskFile t = OneFile();
     t.entries[0].flags |= kZlibBody;
     h.WriteTask("t.qnl", t);
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 512 * 1024;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const bool completed = h.Run("/E t.qnl");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    bool completed = true;
+    {
+        vl::test::DiskFull full(512 * 1024);
+        ASSERT_TRUE(full.Active());
+        completed = h.Run("/E t.qnl");
+    }
     EXPECT_FALSE(completed);
     EXPECT_EQ(h.Texts(), std::vector<std::string>{"Out of Diskspace"});
     EXPECT_EQ(UpdaterHarness::Read(h.app / "f.bin"), "the old file");
