@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "scan/ScanSetup.h"
+
 namespace vl::cli {
 
-enum class CleanMethod { Safe, Quick, Custom };
+using scan::CleanMethod;
 enum class AnswerMode { Ask, Yes, No };
 
 struct Config {

@@ -1,48 +1,8 @@
 #include "cli/ScanSession.h"
 
-#include "platform/Drives.h"
 #include "report/TagWizard.h"
 
 namespace vl::cli {
-
-void ActivateScans(ScanRegistry& registry, CleanMethod method, int safeThreshold)
-{
-    for (int i = 1; i <= registry.Scans.Count(); ++i) {
-        ScanDef& scan = registry.Scans[i];
-        scan.Active = false;
-        if (method == CleanMethod::Safe) {
-            // Safe Search takes every scan safe enough, whatever the category selections.
-            scan.Active = scan.SafetyPercent >= safeThreshold;
-        } else if (method == CleanMethod::Custom) {
-            const int category = scan.CategoryIndex;
-            bool categorySelected =
-                category >= 1 && category <= registry.Categories.Count() && registry.Categories[category].Selected;
-            scan.Active = categorySelected && scan.Selected;
-        }
-    }
-}
-
-std::optional<std::vector<scan::DriveRow>> DriveRows(const std::vector<char>& letters)
-{
-    std::vector<scan::DriveRow> rows;
-    const auto& drives = platform::Drives::Get().List();
-    for (char letter : letters) {
-        bool known = false;
-        for (const auto& d : drives) known = known || d.letter == letter;
-        if (!known) return std::nullopt;
-    }
-    for (const auto& d : drives) {
-        scan::DriveRow row;
-        row.text = std::string(1, d.letter) + ":";
-        if (letters.empty()) {
-            row.ticked = d.type == platform::DRIVE_FIXED;   // "All Local Hard Disk Drives"
-        } else {
-            for (char letter : letters) row.ticked = row.ticked || letter == d.letter;
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
 
 ScanSession::ScanSession(KernelContext& context, report::ScanReport& report, Messages& messages, CrashReporter& crash,
                          const Clock& clock, ProgressLine& console)
@@ -58,7 +18,7 @@ ScanSession::Outcome ScanSession::Scan(const Config& config, std::vector<scan::D
     KernelSettings& settings = context_.settings;
     if (config.scanSpeed) settings.ScanSpeed = static_cast<int16_t>(*config.scanSpeed);
     if (config.method != CleanMethod::Quick)
-        ActivateScans(context_.registry, config.method, config.safeThreshold.value_or(settings.SafeMinValue));
+        scan::ActivateScans(context_.registry, config.method, config.safeThreshold.value_or(settings.SafeMinValue));
 
     scan::ProgressState progress(console_);
     scan::ScanRunContext run{context_.registry, results_, drives,  context_.folders.AppFolder, settings,

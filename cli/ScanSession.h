@@ -14,15 +14,9 @@
 #include "report/ScanReportHost.h"
 #include "scan/ScanResults.h"
 #include "scan/ScanRun.h"
+#include "scan/ScanSetup.h"
 
 namespace vl::cli {
-
-// Marks the scans of a Safe or Customized Search Active (a Quick Search chooses its own).
-void ActivateScans(ScanRegistry& registry, CleanMethod method, int safeThreshold);
-
-// The rows of the drive list: every drive of the system list, ticked as asked (letters, the
-// letters lent to host folders, or every fixed drive). No value when a letter is no drive.
-std::optional<std::vector<scan::DriveRow>> DriveRows(const std::vector<char>& letters);
 
 class ScanSession : public report::ScanReportHost {
 public:

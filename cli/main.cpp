@@ -82,7 +82,7 @@ int Run(const Config& config)
 
     auto letters = ChosenLetters(config);
     if (!letters) return kUsage;
-    auto rows = DriveRows(*letters);
+    auto rows = scan::WizardDriveRows(*letters);
     if (!rows) {
         std::cerr << "vlscan: no such drive; the drives are:";
         for (const auto& d : platform::Drives::Get().List()) std::cerr << " " << d.letter << ":";

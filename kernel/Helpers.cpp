@@ -85,6 +85,12 @@ std::string WithTrailingBackslash(std::string_view path)
     return out;
 }
 
+std::string WithoutTrailingBackslash(std::string_view path)
+{
+    if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+    return std::string(path);
+}
+
 std::string FolderOf(std::string_view path)
 {
     size_t pos = path.rfind('\\');

@@ -26,6 +26,8 @@ std::string CountText(int64_t count, std::string_view singular, std::string_view
 std::string OsVersionText();
 
 std::string WithTrailingBackslash(std::string_view path);
+// The path without one trailing "\" (nothing else is trimmed).
+std::string WithoutTrailingBackslash(std::string_view path);
 std::string FolderOf(std::string_view path);
 std::string FileNameOf(std::string_view path);
 std::string TrimAtNul(std::string_view text);

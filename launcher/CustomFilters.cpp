@@ -11,12 +11,6 @@
 namespace vl {
 namespace {
 
-std::string WithoutTrailingBackslash(std::string text)
-{
-    if (!text.empty() && text.back() == '\\') text.pop_back();
-    return text;
-}
-
 // One folder and everything below it: a folder's files are checked before its subfolders are
 // entered, subfolders in the order listed.
 void Search(platform::WalkFolder& folder, std::string& path, const std::vector<std::string>& names,
@@ -77,12 +71,7 @@ bool ConfigureCustomFilters(ScanRegistry& registry, const CustomFilterOptions& o
             ScanDef& scan = registry.Scans[scanIndex];
             if (!scan.Has(ScanMatch::MatchUserFolder)) continue;
             if (scan.FolderRegRoot != 0) {
-                text.clear();
-                auto value = ReadRegistryValue(platform::RegRoot(uint32_t(scan.FolderRegRoot)), scan.FolderRegKey,
-                                               scan.FolderRegValue);
-                if (value && !value->isNumber) text = value->text;
-                if (!IsFolder(text)) text = FolderOf(text);
-                text = WithoutTrailingBackslash(text);
+                text = FolderFromRegistry(scan);
                 if (scan.MarkerFile1.empty() && (text.empty() || !PathExists(text))) continue;
                 if (IsFolder(text)) {
                     scan.Locations.at(1) = text;

@@ -15,12 +15,6 @@ using platform::WalkEntryKind;
 using platform::WalkFolder;
 using platform::WalkStat;
 
-std::string WithoutTrailingBackslash(std::string path)
-{
-    if (!path.empty() && path.back() == '\\') path.pop_back();
-    return path;
-}
-
 class MarkerWalk {
 public:
     MarkerWalk(std::string searched, Pacing& pacing, ProgressState& progress)
@@ -112,12 +106,7 @@ std::string FindScanFolder(const ScanRegistry& registry, int intScanIndex, Pacin
     std::vector<std::string> candidates;
     bool walkDrives = true;
     if (scan.FolderRegRoot != 0) {
-        std::string text;
-        const auto value = ReadRegistryValue(platform::RegRoot(uint32_t(scan.FolderRegRoot)), scan.FolderRegKey,
-                                             scan.FolderRegValue);
-        if (value && !value->isNumber) text = value->text;
-        if (!IsFolder(text)) text = FolderOf(text);
-        text = WithoutTrailingBackslash(text);
+        const std::string text = FolderFromRegistry(scan);
         if (!text.empty() && PathExists(text)) {
             if (IsFolder(text)) return finish(text);
             candidates.push_back(text);

@@ -1,5 +1,7 @@
 #include "scanreg/ScanRegistry.h"
 
+#include "kernel/Helpers.h"
+
 namespace vl {
 
 void ScanRegistry::Clear()
@@ -93,6 +95,17 @@ std::string DisplayName(std::string_view name, bool plural)
         else if (plural) out += 's';
     }
     return out;
+}
+
+std::string FolderFromRegistry(const ScanDef& scan)
+{
+    if (scan.FolderRegRoot == 0) return {};
+    std::string text;
+    const auto value =
+        ReadRegistryValue(platform::RegRoot(uint32_t(scan.FolderRegRoot)), scan.FolderRegKey, scan.FolderRegValue);
+    if (value && !value->isNumber) text = value->text;
+    if (!IsFolder(text)) text = FolderOf(text);
+    return WithoutTrailingBackslash(text);
 }
 
 } // namespace vl

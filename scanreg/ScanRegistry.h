@@ -223,6 +223,11 @@ public:
     void CopySafetyCheck(int destination, int source);
 };
 
+// The folder a scan's registry value names (FolderRegRoot\FolderRegKey\FolderRegValue): the
+// value itself when it is a folder, else its folder part; without a trailing "\". Empty when
+// the scan names no value or the value is no text.
+std::string FolderFromRegistry(const ScanDef& scan);
+
 // The name as shown: every "#" becomes "s" in the plural and goes in the singular; a name
 // without "#" gets "s" appended in the plural.
 std::string DisplayName(std::string_view name, bool plural);
