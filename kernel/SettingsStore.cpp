@@ -48,11 +48,20 @@ std::string DefaultPath()
 SettingsStore::SettingsStore() : path_(DefaultPath()) {}
 SettingsStore::SettingsStore(std::string hostPath) : path_(std::move(hostPath)) {}
 
-SettingsStore::Table SettingsStore::Load() const
+const SettingsStore::Table& SettingsStore::Load() const
 {
-    Table table;
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0)
+        stamp = FileStamp{true, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, (long long)st.st_ino};
+    if (cached_ && stamp == stamp_) return table_;
+    cached_ = false;
+    table_.clear();
     auto text = platform::ReadWholeHostFile(path_);
-    if (!text) return table;
+    stamp_ = stamp;
+    cached_ = true;
+    if (!text) return table_;
+    Table& table = table_;
     Group* group = nullptr;
     ForEachLine(*text, [&](std::string_view line) {
         if (line.empty()) return;
@@ -90,7 +99,7 @@ bool SettingsStore::Save(const Table& table, std::string* error) const
 std::optional<std::string> SettingsStore::Get(std::string_view application, std::string_view section,
                                               std::string_view key) const
 {
-    Table table = Load();
+    const Table& table = Load();
     auto g = table.find(ToLower(GroupName(application, section)));
     if (g == table.end()) return std::nullopt;
     auto e = g->second.entries.find(ToLower(key));
@@ -113,7 +122,7 @@ bool SettingsStore::Set(std::string_view application, std::string_view section, 
 bool SettingsStore::SetMany(std::string_view application, std::string_view section,
                             const std::vector<std::pair<std::string, std::string>>& values, std::string* error)
 {
-    Table table = Load();
+    Table table = Load();   // a copy: the store changes only once it is written
     std::string name = GroupName(application, section);
     Group& group = table[ToLower(name)];
     if (group.name.empty()) group.name = name;
@@ -127,7 +136,7 @@ bool SettingsStore::SetMany(std::string_view application, std::string_view secti
 
 bool SettingsStore::DeleteApplication(std::string_view application, std::string* error)
 {
-    Table table = Load();
+    Table table = Load();   // a copy: the store changes only once it is written
     std::string prefix = ToLower(application) + "\\";
     std::erase_if(table, [&](const auto& item) { return item.first.starts_with(prefix); });
     return Save(table, error);

@@ -43,10 +43,20 @@ private:
     };
     using Table = std::map<std::string, Group>;
 
-    Table Load() const;
+    // The store as on disk; parsed again only when the file changed, since start-up reads
+    // well over a hundred keys one by one.
+    const Table& Load() const;
     bool Save(const Table& table, std::string* error) const;
 
     std::string path_;
+    struct FileStamp {
+        bool exists = false;
+        long long size = 0, mtimeSec = 0, mtimeNsec = 0, inode = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    mutable bool cached_ = false;
+    mutable FileStamp stamp_;
+    mutable Table table_;
 };
 
 // Conversions of stored texts to the forms of the settings. A text that does not convert
