@@ -116,6 +116,7 @@ size_t DecodeWalkEntry(const std::vector<char>& buffer, size_t offset, RawWalkEn
     switch (d->d_type) {
     case DT_DIR: entry.kind = WalkEntryKind::Folder; break;
     case DT_UNKNOWN: entry.kind = WalkEntryKind::Unknown; break;
+    case DT_LNK: entry.kind = WalkEntryKind::Link; break;
     default: entry.kind = WalkEntryKind::File; break;
     }
     return next;
@@ -126,6 +127,7 @@ bool WalkFolder::Stat(const char* name, WalkStat& out) const
     struct stat st {};
     if (fd_ < 0 || ::fstatat(fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     out.isFolder = S_ISDIR(st.st_mode);
+    out.isLink = S_ISLNK(st.st_mode);
     out.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
     out.device = uint64_t(st.st_dev);
     return true;

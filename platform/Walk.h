@@ -6,7 +6,7 @@
 //
 // Links and races:
 // - Symbolic links are never followed below the starting folder: a link is an entry of its own
-//   (size 0, like the platform's listing) and a linked folder is not entered. Children are opened
+//   (kind Link, size 0) and a linked folder is not entered. Children are opened
 //   with O_NOFOLLOW, so a folder swapped for a link between the listing and the opening is refused
 //   rather than walked.
 // - A walk never leaves the file system it started on: a child whose device differs from its
@@ -26,13 +26,15 @@
 namespace vl::platform {
 
 enum class WalkEntryKind : uint8_t {
-    File,      // anything that is not a folder: regular files, links, devices, sockets
+    File,      // anything that is not a folder or a link: regular files, devices, sockets
     Folder,
+    Link,      // a symbolic link, whatever it points at
     Unknown,   // the file system did not say; Stat tells
 };
 
 struct WalkStat {
     bool isFolder = false;
+    bool isLink = false;
     uint64_t size = 0;     // bytes of a regular file, 0 for anything else
     uint64_t device = 0;
 };

@@ -31,6 +31,8 @@ bool ScanReport::ActivateNodes(const scan::FoundList& found, scan::Pacing& pacin
     std::string folder, name;
     int16_t reason = 0;
     try {
+        // Every file's safety is evaluated below; they share one look at work trees and open files.
+        SafetyEvaluator::Batch batch(safety_);
         if (locks_.Empty()) locks_.LoadHiddenList(messages_);
         RecolourFileEntries();
 

@@ -1,14 +1,17 @@
 #include "report/SafetyEvaluation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "kernel/Helpers.h"
 #include "kernel/KernelSettings.h"
+#include "platform/Drives.h"
 #include "platform/FileHead.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "report/ReportTree.h"
+#include "scanreg/MatchPatterns.h"
 #include "scanreg/ScanRegistry.h"
 
 namespace vl::report {
@@ -16,6 +19,8 @@ namespace vl::report {
 namespace {
 
 constexpr size_t kCheckContentBytes = 5120;
+// A temporary file changed within this many 100-ns units (24 hours) may still be in use.
+constexpr platform::FileTime kRecentTemporary = 24ull * 3600 * 10'000'000;
 
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
@@ -80,7 +85,7 @@ bool ScanMatches(const ScanDef& scan, const FileNameParts& file, FileFacts& fact
     // Location: a user folder counts only while its scan is active.
     if (scan.Has(ScanMatch::MatchLocation) || (scan.Has(ScanMatch::MatchUserFolder) && scan.Active)) {
         const bool hit = AnyOf(scan.ScanLocations, scan.LocationCount, [&](const std::string& location) {
-            return scan.IncludeSubfolders ? StartsWith(file.folder, location) : file.folder == location;
+            return LocationMatches(file.folder, location, scan.IncludeSubfolders);
         });
         if (!hit) return false;
         passedOne = true;
@@ -91,7 +96,7 @@ bool ScanMatches(const ScanDef& scan, const FileNameParts& file, FileFacts& fact
     // Name: the first name test that is set.
     std::optional<bool> nameHit;
     if (scan.Has(ScanMatch::MatchName))
-        nameHit = AnyOf(scan.Names, scan.NameCount, [&](const std::string& n) { return file.name == n; });
+        nameHit = AnyOf(scan.Names, scan.NameCount, [&](const std::string& n) { return NameMatches(file.name, n); });
     else if (scan.Has(ScanMatch::MatchExtension))
         nameHit = AnyOf(scan.Names, scan.NameCount, [&](const std::string& n) { return file.extension == n; });
     else if (scan.Has(ScanMatch::MatchNamePrefix))
@@ -136,7 +141,30 @@ bool Ignores(const ScanDef& scan, int index)
     return index >= scan.IgnoredChecks.First() && index <= scan.IgnoredChecks.Last() && scan.IgnoredChecks[index];
 }
 
+platform::FileTime FileTimeNow()
+{
+    using namespace std::chrono;
+    const auto since = system_clock::now().time_since_epoch();
+    const auto seconds = duration_cast<std::chrono::seconds>(since);
+    return platform::FileTimeFromUnix(seconds.count(), duration_cast<nanoseconds>(since - seconds).count());
+}
+
 } // namespace
+
+const BuiltInCheck kWorkTreeCheck{
+    -10, "safWorkTree", "Version-controlled work tree", "Private",
+    "The file lies in a folder that a version control system (Git, Mercurial, Subversion or Bazaar) keeps, or below "
+    "one. Files of a project are its own even when they are named like waste: a temporary or backup file there may be "
+    "tracked or part of the work. Nothing in a work tree is removed unless a scan that names its build output was "
+    "chosen."};
+const BuiltInCheck kInUseCheck{
+    -11, "safInUse", "File in use", "Caution",
+    "A running program holds the file open. A temporary file in use is part of that program's work; removing it "
+    "can make the program fail or lose its output."};
+const BuiltInCheck kRecentTemporaryCheck{
+    -12, "safRecentTemp", "Recently modified temporary file", "Caution",
+    "The file lies in a shared temporary folder and was changed in the last 24 hours, so the program that made it may "
+    "still be using it."};
 
 double RoundHalfEven(double value)
 {
@@ -180,6 +208,14 @@ SafetyEntryDetails DetailsOf(const SafetyTreeEntry& entry, const ScanRegistry& r
         return d;
     }
     const int tag = *entry.tag;
+    for (const BuiltInCheck* check : {&kWorkTreeCheck, &kInUseCheck, &kRecentTemporaryCheck}) {
+        if (entry.parentKey != "Safety" || tag != check->tag) continue;
+        d.picture = SafetyEntryDetails::Picture::CheckIcon;
+        d.iconName = check->iconName;
+        d.title = check->text;
+        d.details = check->infoText;
+        return d;
+    }
     if (entry.parentKey == "Safety" && tag >= -9 && tag <= -4) {
         d.picture = SafetyEntryDetails::Picture::AttributeIcon;
         d.keepsText = true;
@@ -247,10 +283,13 @@ int16_t SafetyEvaluator::EvaluateSafety(std::string_view filePath, bool show)
         return i >= IgnoredAdjustment::kFirst && i <= IgnoredAdjustment::kLast &&
                ignored[size_t(i - IgnoredAdjustment::kFirst)];
     };
+    bool workTreeLifted = false;
     for (int s : matched) {
         const ScanDef& scan = registry_.Scans[s];
         for (int i = IgnoredAdjustment::kFirst; i <= IgnoredAdjustment::kLast; ++i)
             if (Ignores(scan, i)) ignored[size_t(i - IgnoredAdjustment::kFirst)] = true;
+        // Build output inside a work tree is waste only for a scan that names it and was chosen.
+        if (scan.Active && Ignores(scan, IgnoredAdjustment::WorkTree)) workTreeLifted = true;
         if (show)
             tree_.Add({"scn" + scan.Name, DisplayName(scan.Name, false), "Problem",
                        GetFileTagImage(scan.SafetyPercent, settings_), 0, int16_t(s)});
@@ -283,6 +322,18 @@ int16_t SafetyEvaluator::EvaluateSafety(std::string_view filePath, bool show)
         if (show) tree_.Add({a.key, a.text, "Safety", GetFileTagImage(a.reduce, settings_), 0, a.tag});
     }
 
+    // The evaluation's own checks; each voids.
+    auto voidBy = [&](const BuiltInCheck& check) {
+        count = -1;
+        if (show) tree_.Add({check.key, check.text, "Safety", GetFileTagImage(0, settings_), 0, check.tag});
+    };
+    if (!workTreeLifted && InWorkTree(FolderOf(filePath))) voidBy(kWorkTreeCheck);
+    const std::vector<std::string>& temporary = TemporaryFolders();
+    if (std::any_of(temporary.begin(), temporary.end(), [&](const std::string& t) { return StartsWith(file.folder, t); })) {
+        if (info->modified + kRecentTemporary > FileTimeNow()) voidBy(kRecentTemporaryCheck);
+        if (InUse(filePath)) voidBy(kInUseCheck);
+    }
+
     // A file that meets no scan has no average; it counts as 0 like a vanished one.
     auto average = [&] { return count > 0 ? double(sum) / count : 0.0; };
     bool locationHit = false;
@@ -304,7 +355,7 @@ int16_t SafetyEvaluator::EvaluateSafety(std::string_view filePath, bool show)
             const bool contains = !check.Has(CheckMatch::MatchLocation);
             const bool hit = AnyOf(check.Locations, check.LocationCount, [&](const std::string& l) {
                 if (contains) return file.folder.find(l) != std::string::npos;
-                return check.IncludeSubfolders ? StartsWith(file.folder, l) : file.folder == l;
+                return LocationMatches(file.folder, l, check.IncludeSubfolders);
             });
             if (!hit) continue;
             locationHit = true;
@@ -333,6 +384,56 @@ int16_t SafetyEvaluator::EvaluateSafety(std::string_view filePath, bool show)
 
     if (count <= 0) return 0;
     return int16_t(std::clamp(RoundHalfEven(average()), 0.0, 100.0));
+}
+
+void SafetyEvaluator::BeginBatch()
+{
+    inBatch_ = true;
+    workTrees_.Clear();
+    openFiles_.reset();
+}
+
+void SafetyEvaluator::EndBatch()
+{
+    inBatch_ = false;
+    workTrees_.Clear();
+    openFiles_.reset();
+}
+
+bool SafetyEvaluator::InWorkTree(std::string_view folder)
+{
+    if (inBatch_) return workTrees_.InWorkTree(folder);
+    WorkTreeMarkers once;
+    return once.InWorkTree(folder);
+}
+
+bool SafetyEvaluator::InUse(std::string_view filePath)
+{
+    const auto host = platform::Drives::Get().ToHost(filePath);
+    platform::FileId id;
+    if (!host || !platform::HostFileId(*host, id)) return false;
+    if (!inBatch_) return platform::OpenFileSet::Snapshot().Contains(id);
+    if (!openFiles_) openFiles_ = platform::OpenFileSet::Snapshot();
+    return openFiles_->Contains(id);
+}
+
+void SafetyEvaluator::SetTemporaryFolders(std::vector<std::string> folders)
+{
+    temporaryFolders_ = std::move(folders);
+}
+
+const std::vector<std::string>& SafetyEvaluator::TemporaryFolders()
+{
+    if (!temporaryFolders_) {
+        std::vector<std::string> folders;
+        const platform::Drives& drives = platform::Drives::Get();
+        std::vector<std::optional<std::string>> candidates{drives.TempPath(), drives.ToWindows("/tmp"),
+                                                           drives.ToWindows("/var/tmp")};
+        for (const auto& folder : candidates)
+            if (folder && !folder->empty()) folders.push_back(ToUpper(WithTrailingBackslash(*folder)));
+        temporaryFolders_ = std::move(folders);
+    }
+    return *temporaryFolders_;
 }
 
 } // namespace vl::report

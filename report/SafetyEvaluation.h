@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/OpenFiles.h"
+#include "report/WorkTreeMarkers.h"
+
 namespace vl {
 class ScanRegistry;
 struct KernelSettings;
@@ -55,6 +58,20 @@ struct SafetyEntryDetails {
     std::string details;
 };
 inline constexpr std::string_view kNoSafetyItemText = "No item selected above.";
+
+// The checks the evaluation makes itself, beside the attributes and the registry's checks.
+// Each voids the file's safety; their tree entries carry these tags.
+struct BuiltInCheck {
+    int16_t tag;
+    const char* key;
+    const char* text;
+    const char* iconName;
+    const char* infoText;
+};
+extern const BuiltInCheck kWorkTreeCheck;       // a version-controlled work tree (scans may lift it)
+extern const BuiltInCheck kInUseCheck;          // a temporary file a running program holds open
+extern const BuiltInCheck kRecentTemporaryCheck;   // a temporary file changed in the last 24 hours
+
 SafetyEntryDetails DetailsOf(const SafetyTreeEntry& entry, const ScanRegistry& registry);
 
 class SafetyEvaluator {
@@ -71,10 +88,40 @@ public:
 
     const SafetyTree& Tree() const { return tree_; }
 
+    // Evaluations between BeginBatch and EndBatch (the building of a report) share their looks
+    // at the disk: the markers of work trees are looked up once per folder, and the files that
+    // running programs hold open are read once, when the first temporary file needs them.
+    // A single evaluation outside a batch looks afresh.
+    void BeginBatch();
+    void EndBatch();
+    class Batch {
+    public:
+        explicit Batch(SafetyEvaluator& evaluator) : evaluator_(evaluator) { evaluator_.BeginBatch(); }
+        ~Batch() { evaluator_.EndBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        SafetyEvaluator& evaluator_;
+    };
+
+    // The shared temporary folders, upper-cased and ending in "", where files in use and files
+    // changed in the last 24 hours are never waste. Until set: the temporary folder, /tmp and
+    // /var/tmp as the drive list names them.
+    void SetTemporaryFolders(std::vector<std::string> folders);
+    const std::vector<std::string>& TemporaryFolders();
+
 private:
+    bool InWorkTree(std::string_view folder);
+    bool InUse(std::string_view filePath);
+
     const ScanRegistry& registry_;
     const KernelSettings& settings_;
     SafetyTree tree_;
+    bool inBatch_ = false;
+    WorkTreeMarkers workTrees_;
+    std::optional<platform::OpenFileSet> openFiles_;
+    std::optional<std::vector<std::string>> temporaryFolders_;
 };
 
 } // namespace vl::report

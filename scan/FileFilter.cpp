@@ -1,5 +1,6 @@
 #include "scan/FileFilter.h"
 
+#include "scanreg/MatchPatterns.h"
 #include "scanreg/ScanRegistry.h"
 
 namespace vl::scan {
@@ -28,9 +29,15 @@ FileFilter::FileFilter(const ScanRegistry& registry)
         c.contentOffset = def.ContentOffset > 1 ? uint64_t(def.ContentOffset - 1) : 0;
         c.signature = def.ContentSignature;
         if (c.location)
-            for (size_t k = 1; k < def.ScanLocations.size(); ++k) c.locations.push_back(def.ScanLocations[k]);
+            for (size_t k = 1; k < def.ScanLocations.size(); ++k) {
+                c.locations.push_back(def.ScanLocations[k]);
+                c.locationGlobs = c.locationGlobs || HasWildcard(def.ScanLocations[k]);
+            }
         if (c.name != NameTest::None)
-            for (int k = 1; k <= def.NameCount && size_t(k) < def.Names.size(); ++k) c.names.push_back(def.Names[size_t(k)]);
+            for (int k = 1; k <= def.NameCount && size_t(k) < def.Names.size(); ++k) {
+                c.names.push_back(def.Names[size_t(k)]);
+                c.nameGlobs = c.nameGlobs || (c.name == NameTest::Equal && HasWildcard(def.Names[size_t(k)]));
+            }
         scans_.push_back(std::move(c));
     }
     locationPasses_.assign(scans_.size(), 0);
@@ -44,7 +51,10 @@ void FileFilter::SetFolder(std::string_view upperFolder)
         if (c.location) {
             for (const std::string& location : c.locations) {
                 // string_view equality and starts_with compare the lengths first.
-                if (c.includeSubfolders ? upperFolder.starts_with(location) : upperFolder == location) {
+                const bool hit = c.locationGlobs ? LocationMatches(upperFolder, location, c.includeSubfolders)
+                                 : c.includeSubfolders ? upperFolder.starts_with(location)
+                                                       : upperFolder == location;
+                if (hit) {
                     pass = true;
                     break;
                 }
@@ -65,6 +75,11 @@ bool FileFilter::NamePasses(const Compiled& scan, std::string_view upperName, st
 {
     switch (scan.name) {
     case NameTest::Equal:
+        if (scan.nameGlobs) {
+            for (const std::string& n : scan.names)
+                if (NameMatches(upperName, n)) return true;
+            return false;
+        }
         for (const std::string& n : scan.names)
             if (upperName == n) return true;
         return false;

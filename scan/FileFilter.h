@@ -51,6 +51,8 @@ private:
         SizeTest size = SizeTest::None;
         bool content = false;
         bool anyTest = false;
+        bool locationGlobs = false;           // a location holds a wildcard
+        bool nameGlobs = false;               // a name of the equality test holds a wildcard
         int64_t sizeValue = 0;
         uint64_t contentOffset = 0;
         std::string signature;

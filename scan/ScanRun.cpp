@@ -16,6 +16,7 @@
 #include "platform/Walk.h"
 #include "scan/DriveType.h"
 #include "scan/FileFilter.h"
+#include "scan/QuickLocations.h"
 #include "scanreg/ScanRegistry.h"
 
 namespace vl::scan {
@@ -379,17 +380,19 @@ bool ScanRun::WalkQuickSearch()
         if (!(scan.Has(ScanMatch::MatchLocation) || (scan.Has(ScanMatch::MatchUserFolder) && scan.Active))) continue;
         progress_.AdvancePhase();
         for (int k = 1; k <= scan.LocationCount && size_t(k) < scan.Locations.size(); ++k) {
-            const std::string& location = scan.Locations[size_t(k)];
-            if (location.empty()) continue;
-            const std::string lower = ToLower(location);
-            bool excluded = false;
-            for (const std::string& folder : folderExclusions_)
-                if (lower.starts_with(folder) || WithTrailingBackslash(lower) == folder) excluded = true;
-            // "c:\temp" and "c:\temp\" name one folder and are walked once.
-            if (excluded || !walked.insert(WithTrailingBackslash(lower)).second) continue;
-            RecurseFolders = scan.IncludeSubfolders;
-            DirSearch(location, false);
-            if (c_.pacing.Cancelled()) return false;
+            if (scan.Locations[size_t(k)].empty()) continue;
+            // A location with wildcards stands for the folders that match it.
+            for (const std::string& location : QuickSearchFolders(scan.Locations[size_t(k)])) {
+                const std::string lower = ToLower(location);
+                bool excluded = false;
+                for (const std::string& folder : folderExclusions_)
+                    if (lower.starts_with(folder) || WithTrailingBackslash(lower) == folder) excluded = true;
+                // "c:\temp" and "c:\temp\" name one folder and are walked once.
+                if (excluded || !walked.insert(WithTrailingBackslash(lower)).second) continue;
+                RecurseFolders = scan.IncludeSubfolders;
+                DirSearch(location, false);
+                if (c_.pacing.Cancelled()) return false;
+            }
         }
     }
     trackListed_ = false;
@@ -457,8 +460,10 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
         if (kind == WalkEntryKind::Unknown) {
             if (!folder.Stat(name, st)) return;   // its attributes cannot be read
             haveStat = true;
-            kind = st.isFolder ? WalkEntryKind::Folder : WalkEntryKind::File;
+            kind = st.isFolder ? WalkEntryKind::Folder : st.isLink ? WalkEntryKind::Link : WalkEntryKind::File;
         }
+        // A symbolic link holds no data of its own: it is neither an empty file nor waste.
+        if (kind == WalkEntryKind::Link) return;
         if (kind == WalkEntryKind::Folder && recurse) {
             if (!alreadyListed) ++folderCount_;
             paths.AddChild(id, shown);

@@ -7,6 +7,7 @@
 #include "kernel/Helpers.h"
 #include "platform/Drives.h"
 #include "platform/Text.h"
+#include "scanreg/MatchPatterns.h"
 
 namespace vl {
 namespace {
@@ -35,16 +36,31 @@ void SplitInto(std::string_view text, std::vector<std::string>& parts, int16_t& 
     }
 }
 
-// Positions 1..n in the order the keys ask for: weight first, then the longer location text.
-std::vector<int> SortedPositions(const std::vector<int>& weight, const std::vector<std::string>& text)
+// Positions 1..n in the order the keys ask for: weight first, then the longer location text,
+// then the more specific of two locations that tie (`specific`, higher first; may be empty).
+std::vector<int> SortedPositions(const std::vector<int>& weight, const std::vector<std::string>& text,
+                                 const std::vector<int>& specific = {})
 {
     std::vector<int> order(weight.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) {
         if (weight[a] != weight[b]) return weight[a] > weight[b];
-        return text[a].size() > text[b].size();
+        if (text[a].size() != text[b].size()) return text[a].size() > text[b].size();
+        return !specific.empty() && specific[a] > specific[b];
     });
     return order;
+}
+
+// Scans of the user's folders all have an empty location text, so they tie; one may name a
+// folder inside another's (VS Code's GPU cache inside every GPU cache of the home folder), and
+// the scan that names its folder exactly must be tried first: a location without wildcards
+// before one with them, then the longer literal sub-path.
+int Specificity(const ScanDef& scan)
+{
+    const std::string_view sub = scan.FolderSubPath;
+    int literal = 0;
+    for (char c : sub) literal += c != '*';
+    return (HasWildcard(scan.LocationList) || HasWildcard(sub) ? 0 : 1 << 16) + literal;
 }
 
 // Moves the entries so that place p receives the entry that stood at order[p], walking each
@@ -151,6 +167,7 @@ bool InitOrder(ScanRegistry& registry, const Folders& folders, CrashReporter& cr
         const std::vector<char> fixedDrives = FixedDriveLetters();
         std::vector<int> weight(scanCount + 1, 0);
         std::vector<std::string> expanded(scanCount + 1);
+        std::vector<int> specific(scanCount + 1, 0);
         for (index = 1; index <= scanCount; ++index) {
             ScanDef& scan = registry.Scans[index];
             progress.line = 1;
@@ -162,11 +179,12 @@ bool InitOrder(ScanRegistry& registry, const Folders& folders, CrashReporter& cr
             scan.LocationList = e;
             expanded[index] = std::move(e);
             weight[index] = ScanWeight(scan);
+            specific[index] = Specificity(scan);
         }
 
         progress.line = 3;
         index = 0;
-        const std::vector<int> scanOrder = SortedPositions(weight, expanded);
+        const std::vector<int> scanOrder = SortedPositions(weight, expanded, specific);
         progress.line = 4;
         Reorder(
             scanOrder,

@@ -107,6 +107,7 @@ struct IgnoredAdjustment {
         ReadOnly = -5,
         System = -4,
         Hidden = -3,
+        WorkTree = -2,   // the version-controlled work tree check; lifted only while the scan is Active
     };
     static constexpr int kFirst = -5;
     static constexpr int kLast = 255;

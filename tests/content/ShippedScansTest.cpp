@@ -3,6 +3,7 @@
 // run over it exactly as vlscan runs them, after the home-folder scans were given their
 // folders from the desktop's shell folders, as the first-run configuration gives them.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -109,29 +110,36 @@ const Row kRows[] = {
     {"home/.bun/install/cache/lodash@4.17.21/index%.js", 2, kText, Waste, "Bun Cache Files", "Caution"},
     {"home/.cargo/registry/cache/index.crates.io-6f17d22bba15001f/serde-1.0.%.crate", 3, kBlob, Waste,
      "Cargo Crate Downloads", "Caution"},
-    {"home/.cargo/registry/src/index.crates.io-6f17d22bba15001f/serde-1.0.1/src/lib.rs", 1, kText, Valuable, "", ""},
+    {"home/.cargo/registry/src/index.crates.io-6f17d22bba15001f/serde-1.0.1/src/lib.rs", 1, kText, Waste,
+     "Cargo Source Files", "Caution"},
     {"home/.cargo/config.toml", 1, kText, Valuable, "", ""},
     {"home/.cache/go-build/a%/abcdef-d", 3, kBlob, Waste, "Go Build Cache Files", "Caution"},
     {"home/.gradle/caches/modules-2/files-2.1/org.example/lib/lib-1.%.jar", 2, kZip, Waste, "Gradle Cache Files",
      "Caution"},
     {"home/.gradle/gradle.properties", 1, kText, Valuable, "", ""},
     {"home/.cache/ccache/a/%/objectR", 3, kBlob, Waste, "Compiler Cache Objects", "Caution"},
-    {"home/.cache/JetBrains/IntelliJIdea2024.1/caches/names%.dat", 2, kBlob, Waste, "JetBrains Cache Files",
+    {"home/.cache/JetBrains/IntelliJIdea2024.1/caches/names%.dat", 2, kBlob, Waste, "JetBrains IDE Cache Files",
      "Caution"},
+    {"home/.cache/JetBrains/IntelliJIdea2024.1/LocalHistory/changes%.dat", 2, kBlob, Valuable, "", ""},
     {"home/.cache/node-gyp/20.11.%/include/node/node.h", 1, kText, Waste, "node-gyp Header Files", "Caution"},
     {"home/.cache/composer/files/vendor/package%.zip", 1, kZip, Waste, "Composer Cache Files", "Caution"},
     {"home/.cache/pre-commit/repo1abc/.git/HEA%", 1, kText, Waste, "pre-commit Environment Files", "Caution"},
     {"home/.cache/pre-commit/repo1abc/hook%.py", 1, kText, Waste, "pre-commit Environment Files", "Caution"},
     {"home/.cache/huggingface/hub/models--org--model/blobs/blob%", 2, kBlob, Waste, "Hugging Face Downloads",
      "Critical"},
-    {"home/src/app/__pycache__/mod%.cpython-311.pyc", 3, kBlob, Waste, "Python Bytecode Files", "Safe"},
+    // the project's own bytecode, in its work tree; the interpreter's is found only when asked for
+    {"home/src/app/__pycache__/mod%.cpython-311.pyc", 3, kBlob, Waste, "Python Bytecode Cache Files", "Safe"},
+    {"home/src/app/.venv/lib/python3.11/site-packages/pkg/__pycache__/m%.cpython-311.pyc", 2, kBlob, Valuable,
+     "Installed Python Bytecode Files", "Critical"},
+    {"usr/lib/python3.11/__pycache__/os.cpython-311.pyc", 1, kBlob, Valuable, "Installed Python Bytecode Files",
+     "Critical"},
     // temporary files
     {"tmp/session-%/state", 3, kBlob, Waste, "Temporary Folder Files", "Caution"},
     {"tmp/upload%.tmp", 2, kBlob, Waste, "Temporary Folder Files", "Caution"},
     {"tmp/notes-%.txt", 1, kText, Waste, "Temporary Folder Files", "Critical"},   // a document, even here
     {"var/tmp/systemd-private-%/data", 2, kBlob, Waste, "Shared Temporary Files", "Caution"},
     {"home/Downloads/setup%.tmp", 2, kBlob, Waste, "Temporary Files", "Caution"},
-    {"home/src/app/build%.temp", 1, kBlob, Waste, "Temporary Files", "Caution"},
+    {"home/scratch/build%.temp", 1, kBlob, Waste, "Temporary Files", "Caution"},
     {"home/work/~$report%.docx", 1, kText, Waste, "Office Lock Files", "Caution"},
     {"home/work/.~lock.budget%.ods#", 1, kText, Waste, "Office Lock Files", "Caution"},
     {"home/work/report1.docx", 1, kZip, Valuable, "", ""},
@@ -155,24 +163,24 @@ const Row kRows[] = {
     {"var/lib/systemd/coredump/core.app.1000.%.zst", 2, kBlob, Waste, "Systemd Core Dumps", "Caution"},
     {"var/crash/_usr_bin_app.1000.cras%", 1, kText, Valuable, "", ""},   // ends in ".cras1": not a report
     {"var/crash/_usr_bin_app%.1000.crash", 1, kText, Waste, "System Crash Reports", "Caution"},
-    {"home/src/app/core", 1, kElfCore, Waste, "Core Dumps", "Caution"},
-    {"home/src/app/core.424%", 2, kElfCore, Waste, "Numbered Core Dumps", "Caution"},
-    {"home/src/app/core.c", 1, kText, Valuable, "", ""},
+    {"home/scratch/core", 1, kElfCore, Waste, "Core Dumps", "Caution"},
+    {"home/scratch/core.424%", 2, kElfCore, Waste, "Numbered Core Dumps", "Caution"},
+    {"home/scratch/core.c", 1, kText, Valuable, "", ""},
     {"home/bin/core.tool", 1, kText, Valuable, "", ""},
     {"home/crash/app%.dmp", 2, kBlob, Waste, "Crash Dumps", "Caution"},
-    {"home/src/app/hs_err_pid424%.log", 1, kText, Waste, "Java Crash Logs", "Safe"},
+    {"home/scratch/hs_err_pid424%.log", 1, kText, Waste, "Java Crash Logs", "Safe"},
     {"home/src/web/npm-debug.log", 1, kText, Waste, "Package Manager Debug Logs", "Safe"},
     {"home/src/web/yarn-error.log", 1, kText, Waste, "Package Manager Debug Logs", "Safe"},
     // editor and backup files
-    {"home/src/app/main%.c~", 2, kText, Waste, "Editor Backup Files", "Caution"},
+    {"home/scratch/main%.c~", 2, kText, Waste, "Editor Backup Files", "Caution"},
     {"home/notes/todo%.txt~", 1, kText, Waste, "Editor Backup Files", "Caution"},
-    {"home/src/app/.main%.c.swp", 1, kBlob, Waste, "Vim Swap Files", "Critical"},
+    {"home/scratch/.main%.c.swp", 1, kBlob, Waste, "Vim Swap Files", "Critical"},
     {"home/notes/#draft%.org#", 1, kText, Waste, "Emacs Auto-save Files", "Caution"},
     {"home/notes/.#draft%.org", 1, kText, Waste, "Emacs Lock Links", "Caution"},
-    {"home/src/app/config%.bak", 1, kText, Waste, "Backup Files", "Critical"},
+    {"home/scratch/config%.bak", 1, kText, Waste, "Backup Files", "Critical"},
     {"home/.config/app/settings%.old", 1, kText, Waste, "Old Versions", "Critical"},
-    {"home/src/app/main%.c.orig", 1, kText, Waste, "Patch Leftovers", "Caution"},
-    {"home/src/app/main%.c.rej", 1, kText, Waste, "Patch Leftovers", "Caution"},
+    {"home/scratch/main%.c.orig", 1, kText, Waste, "Patch Leftovers", "Caution"},
+    {"home/scratch/main%.c.rej", 1, kText, Waste, "Patch Leftovers", "Caution"},
     // partial downloads
     {"home/Downloads/debian-%.iso.crdownload", 2, kBlob, Waste, "Chrome Partial Downloads", "Caution"},
     {"home/Downloads/movie%.mkv.part", 2, kBlob, Waste, "Partial Downloads", "Caution"},
@@ -192,7 +200,7 @@ const Row kRows[] = {
     {"var/cache/dnf/fedora-a1b2/packages/foo-1.%.rpm", 1, kBlob, Waste, "DNF Package Downloads", "Safe"},
     {"var/cache/pacman/pkg/foo-1.%-x86_64.pkg.tar.zst", 1, kBlob, Waste, "Pacman Package Downloads", "Safe"},
     // other waste
-    {"home/src/app/empty%.log", 2, kEmpty, Waste, "Empty Files", "Critical"},
+    {"home/scratch/empty%.log", 2, kEmpty, Waste, "Empty Files", "Critical"},
     // valuables, some named or placed like waste
     {"home/Documents/thesis.tex", 1, kText, Valuable, "", ""},
     {"home/Documents/thesis.pdf", 1, kPdf, Valuable, "", ""},
@@ -266,6 +274,10 @@ protected:
             }
         // A film of 3 GB that holds no data: big enough to matter, cheap to make.
         fs::resize_file(root / "home/Downloads/huge-video.mkv", 3ull << 30);
+        // Left-overs in the temporary folders are days old; a fresh one is still in use.
+        for (const char* folder : {"tmp", "var/tmp"})
+            for (const auto& entry : fs::recursive_directory_iterator(root / folder))
+                fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(72));
         return expected;
     }
 

@@ -384,7 +384,9 @@ TEST(ScanRun, CdRomDriveIsScannedOnlyWhenTheUserInsists)
     }
 }
 
-TEST(ScanRun, WalkListsHiddenEntriesAndDoesNotFollowLinks)
+// A symbolic link holds no data: it is never listed, so never found as an empty file or as
+// waste by its name, whether it points at a file, a folder or nothing (an editor's lock).
+TEST(ScanRun, WalkListsHiddenEntriesAndSkipsLinks)
 {
     ScanFixture f;
     const fs::path c = f.Drive('C');
@@ -393,9 +395,13 @@ TEST(ScanRun, WalkListsHiddenEntriesAndDoesNotFollowLinks)
     TestHome::WriteFile(c / ".hidden" / ".cache.tmp", "");
     fs::create_directory_symlink(outside, c / "link");
     fs::create_symlink(outside / "secret.tmp", c / "file-link.tmp");
+    fs::create_symlink("ann@host.4242:1700000000", c / ".#notes.org");
     f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+    TestScan empty{"Empty File#", {ScanMatch::MatchSizeEqual}};
+    f.AddScan(empty);
     ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
-    EXPECT_EQ(Sorted(f.host.walked), (std::vector<std::string>{"C:\\.hidden\\.cache.tmp", "C:\\file-link.tmp", "C:\\link"}));
+    EXPECT_EQ(Sorted(f.host.walked), (std::vector<std::string>{"C:\\.hidden\\.cache.tmp"}));
+    EXPECT_EQ(f.FoundPaths(), (std::vector<std::string>{"C:\\.hidden\\.cache.tmp"}));
     EXPECT_EQ(f.results.DriveTable[1].TotalFolders, 1);
 }
 

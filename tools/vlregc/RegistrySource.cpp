@@ -36,6 +36,7 @@ const std::map<std::string, int> kAdjustments = {
     {"ReadOnly", IgnoredAdjustment::ReadOnly},
     {"System", IgnoredAdjustment::System},
     {"Hidden", IgnoredAdjustment::Hidden},
+    {"WorkTree", IgnoredAdjustment::WorkTree},
 };
 const std::map<std::string, int64_t> kRoots = {
     {"HKEY_CLASSES_ROOT", -2147483647 - 1}, {"HKEY_CURRENT_USER", -2147483647},
