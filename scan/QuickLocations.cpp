@@ -19,7 +19,8 @@ std::vector<std::string> Subfolders(const std::string& folder)
     return names;
 }
 
-// `folder` matches the components of the pattern before `rest`; rest is upper-cased.
+// `folder` matches the components of the pattern before `rest`. Every folder is spelled as the
+// disk spells it, so the report shows the paths as they are.
 void Expand(const std::string& folder, std::string_view rest, int anyDepth, std::vector<std::string>& out)
 {
     if (rest.empty()) {
@@ -36,12 +37,9 @@ void Expand(const std::string& folder, std::string_view rest, int anyDepth, std:
                 Expand(folder + name + "\\", rest, anyDepth - 1, out);
         return;
     }
-    if (!HasWildcard(component)) {
-        Expand(folder + std::string(component) + "\\", after, kQuickAnyDepth, out);
-        return;
-    }
+    const std::string upper = ToUpper(component);
     for (const std::string& name : Subfolders(folder))
-        if (NameMatches(ToUpper(name), component)) Expand(folder + name + "\\", after, kQuickAnyDepth, out);
+        if (NameMatches(ToUpper(name), upper)) Expand(folder + name + "\\", after, kQuickAnyDepth, out);
 }
 
 } // namespace
@@ -51,7 +49,7 @@ std::vector<std::string> QuickSearchFolders(std::string_view location)
     const std::string whole = WithTrailingBackslash(location);
     if (!HasWildcard(whole)) return {whole};
     const std::string_view literal = LiteralFolderOf(whole);
-    const std::string rest = ToUpper(std::string_view(whole).substr(literal.size()));
+    const std::string_view rest = std::string_view(whole).substr(literal.size());
     std::vector<std::string> out;
     if (literal.size() <= 3 && rest.starts_with("**")) return out;
     Expand(std::string(literal), rest, kQuickAnyDepth, out);

@@ -136,6 +136,38 @@ TEST(ScanRun, QuickSearchWalksAFolderNamedTwiceOnce)
     for (const auto& found : f.host.found) EXPECT_EQ(found.second, first);
 }
 
+// A wildcard location stands for the folders that match it; "**" goes a few levels deep, and
+// never over a whole drive. The full search finds the same files with the same scans.
+TEST(ScanRun, WildcardLocationsInBothSearches)
+{
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "quick" : "full");
+        ScanFixture f;
+        const fs::path c = f.Drive('C');
+        TestHome::WriteFile(c / "h/.var/app/org.a/cache/x/a.bin", "");
+        TestHome::WriteFile(c / "h/.var/app/org.b/cache/b.bin", "");
+        TestHome::WriteFile(c / "h/.var/app/org.b/data/keep.bin", "");
+        TestHome::WriteFile(c / "h/.config/Slack/GPUCache/d.bin", "");
+        TestHome::WriteFile(c / "h/.config/Brave/Default/GPUCache/e.bin", "");
+        TestHome::WriteFile(c / "h/GPUCacheNot/f.bin", "");
+        TestHome::WriteFile(c / "h/a/b/c/d/e/GPUCache/deep.bin", "");   // beyond a Quick Search
+        TestHome::WriteFile(c / "p/__pycache__/m.pyc", "");
+        f.AddScan({"App Cache#", {ScanMatch::MatchLocation}, {}, {"C:\\h\\.var\\app\\*\\cache"}, true, true});
+        f.AddScan({"GPU Cache#", {ScanMatch::MatchLocation}, {}, {"C:\\h\\**\\GPUCache"}, true, true});
+        f.AddScan({"Bytecode#", {ScanMatch::MatchLocation}, {}, {"C:\\**\\__pycache__"}, true});
+        ASSERT_EQ(f.Run(quick), ScanRun::Outcome::Completed);
+        std::vector<std::string> expected{"C:\\h\\.config\\Brave\\Default\\GPUCache\\e.bin",
+                                          "C:\\h\\.config\\Slack\\GPUCache\\d.bin",
+                                          "C:\\h\\.var\\app\\org.a\\cache\\x\\a.bin",
+                                          "C:\\h\\.var\\app\\org.b\\cache\\b.bin"};
+        if (!quick) {
+            expected.push_back("C:\\h\\a\\b\\c\\d\\e\\GPUCache\\deep.bin");
+            expected.push_back("C:\\p\\__pycache__\\m.pyc");
+        }
+        EXPECT_EQ(Sorted(f.FoundPaths()), expected);
+    }
+}
+
 TEST(ScanRun, OverlappingQuickSearchLocationsListEachFileOnce)
 {
     ScanFixture f;

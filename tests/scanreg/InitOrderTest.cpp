@@ -181,6 +181,29 @@ TEST(InitOrder, SortsByWeightThenLocationLengthAndColumnsFollow)
     for (const char* other : {"full", "long", "short", "content only"}) EXPECT_FALSE(r.Scans[index(other)].IgnoredChecks[0]);
 }
 
+// Scans of user folders all have an empty location text: of two that name nested folders, the
+// one naming its folder exactly comes first, so it claims the files it knows.
+TEST(InitOrder, ScansOfUserFoldersTieBreakBySpecificity)
+{
+    using M = ScanMatch;
+    ScanRegistry r;
+    auto user = [&](const char* name, const char* subPath) {
+        ScanDef s = Scan(name, "", {M::MatchUserFolder});
+        s.FolderSubPath = subPath;
+        r.Scans.Append(s);
+    };
+    user("every GPU cache", "**\\GPUCache");
+    user("every app cache", ".var\\app\\*\\cache");
+    user("VS Code GPU cache", "Code\\GPUCache");
+    user("Firefox app cache", ".var\\app\\org.mozilla.firefox\\cache");
+    user("pip", "pip");
+    RecordingCrash crash;
+    ASSERT_TRUE(InitOrder(r, kFolders, crash));
+    Strings order;
+    for (int i = 1; i <= r.Scans.Count(); ++i) order.push_back(r.Scans[i].Name);
+    EXPECT_EQ(order, (Strings{"Firefox app cache", "VS Code GPU cache", "pip", "every app cache", "every GPU cache"}));
+}
+
 TEST(InitOrder, SplitsNamesAndSafetyCheckLists)
 {
     ScanRegistry r;

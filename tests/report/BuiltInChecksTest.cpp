@@ -1,0 +1,168 @@
+// The checks the safety evaluation makes itself: files of version-controlled work trees and
+// temporary files that are in use or fresh are never waste, whatever their scans say.
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "report/ReportTestFixture.h"
+
+namespace vl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BuiltInChecks : public ReportFixture {
+public:
+    int category = AddCategory("Temporary Files");
+    int scan = AddScan("Temporary File#", category, 75, "TMP");
+
+    std::vector<std::string> Adjustments() const
+    {
+        std::vector<std::string> keys;
+        for (const auto* e : report.Safety().Tree().ChildrenOf("Safety")) keys.push_back(e->key);
+        return keys;
+    }
+    void Age(const std::string& path, std::chrono::hours age)
+    {
+        fs::last_write_time(Host(path), fs::file_time_type::clock::now() - age);
+    }
+};
+
+TEST_F(BuiltInChecks, FilesOfVersionControlledWorkTreesAreVoided)
+{
+    fs::create_directories(drive / "git/.git");
+    fs::create_directories(drive / "hg/.hg");
+    fs::create_directories(drive / "super/.git");
+    TestHome::WriteFile(drive / "super/sub/.git", "gitdir: ../.git/modules/sub\n");
+    TestHome::WriteFile(drive / "worktree/.git", "gitdir: /elsewhere/.git/worktrees/w\n");
+    fs::create_directories(drive / "plain/.github");
+    struct Case {
+        const char* path;
+        bool inWorkTree;
+    };
+    const Case cases[] = {
+        {"git/setup.tmp", true},             // depth 1 below the .git folder
+        {"git/a/b/c/d/upload.tmp", true},    // depth 5
+        {"hg/notes.tmp", true},              // beside a .hg
+        {"super/sub/fixture.tmp", true},     // a submodule's .git file
+        {"worktree/x/y.tmp", true},          // a linked work tree
+        {"plain/setup.tmp", false},          // no work tree above
+        {"plain/.github/ci.tmp", false},     // a name that only looks like a marker
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = File(c.path);
+        EXPECT_EQ(report.Safety().EvaluateSafety(path, true), c.inWorkTree ? 0 : 75);
+        const auto adjustments = Adjustments();
+        EXPECT_EQ(std::count(adjustments.begin(), adjustments.end(), "safWorkTree"), c.inWorkTree ? 1 : 0);
+    }
+    const auto details = report::DetailsOf(*report.Safety().Tree().Find("Problem"), registry);
+    EXPECT_EQ(details.details, "No item selected above.");
+    report.Safety().EvaluateSafety(File("git/setup.tmp"), true);
+    const auto explained = report::DetailsOf(*report.Safety().Tree().Find("safWorkTree"), registry);
+    EXPECT_EQ(explained.title, "Version-controlled work tree");
+    EXPECT_FALSE(explained.details.empty());
+}
+
+// Build output in a work tree is waste only for a scan that names it and was chosen.
+TEST_F(BuiltInChecks, AnActiveScanThatNamesBuildOutputLiftsTheWorkTreeCheck)
+{
+    fs::create_directories(drive / "proj/.git");
+    const std::string path = File("proj/.pytest_cache/v/lastfailed.tmp");
+    const int named = AddScan("pytest Cache File#", category, 85, "TMP");
+    registry.Scans[named].IgnoredChecks.Set(IgnoredAdjustment::WorkTree, true);
+    registry.Scans[scan].Overrides.Set(named, false);
+    registry.Scans[named].Overrides.Set(scan, true);
+    EXPECT_EQ(report.Safety().EvaluateSafety(path, false), 85);
+    registry.Scans[named].Active = false;
+    EXPECT_EQ(report.Safety().EvaluateSafety(path, false), 0);
+}
+
+TEST_F(BuiltInChecks, MarkersAreLookedUpOncePerFolder)
+{
+    fs::create_directories(drive / "repo/.git");
+    report::WorkTreeMarkers markers;
+    EXPECT_TRUE(markers.InWorkTree("C:\\repo\\a\\b\\"));
+    const size_t first = markers.FoldersLookedAt();   // C:\, then repo holds the marker
+    EXPECT_EQ(first, 2u);
+    for (const char* folder : {"C:\\repo\\a\\b\\", "C:\\REPO\\A\\", "C:\\repo\\a\\b\\c\\d\\"})
+        EXPECT_TRUE(markers.InWorkTree(folder));
+    EXPECT_EQ(markers.FoldersLookedAt(), first);   // below a known work tree nothing is read
+    EXPECT_FALSE(markers.InWorkTree("C:\\other\\x\\"));
+    EXPECT_EQ(markers.FoldersLookedAt(), first + 2);
+
+    // A report's files share the answers of their folders.
+    for (int i = 0; i < 20; ++i) Found(File("repo/src/f" + std::to_string(i) + ".tmp"), scan);
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(report::CachedPercent(report.Tree()[Entry("C:\\repo\\src\\f7.tmp")].key), 0);
+}
+
+// A child that holds the file open until it is killed.
+pid_t HoldOpen(const fs::path& path)
+{
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        (void)!write(ready[1], "x", 1);
+        pause();
+        _exit(fd >= 0 ? 0 : 1);
+    }
+    close(ready[1]);
+    char c;
+    (void)!read(ready[0], &c, 1);
+    close(ready[0]);
+    return child;
+}
+
+TEST_F(BuiltInChecks, TemporaryFilesInUseOrFreshAreNeverWaste)
+{
+    home.MapSystemFolder("Temp", drive / "tmp");
+    report::ScanReport fresh{registry, settings, messages.service, crash, "C:\\app\\hidlist.dat"};
+    const std::string held = File("tmp/job-output.tmp");
+    const std::string hour = File("tmp/sub/hour.tmp");
+    const std::string days = File("tmp/days.tmp");
+    const std::string heldElsewhere = File("work/held.tmp");
+    for (const std::string& p : {held, days, heldElsewhere}) Age(p, std::chrono::hours(48));
+    Age(hour, std::chrono::hours(1));
+    const pid_t child = HoldOpen(Host(held));
+    const pid_t other = HoldOpen(Host(heldElsewhere));
+    ASSERT_GT(child, 0);
+    ASSERT_GT(other, 0);
+
+    struct Case {
+        const std::string& path;
+        int expected;
+        const char* check;   // the entry that explains it, or nullptr
+    };
+    const Case cases[] = {
+        {held, 0, "safInUse"},
+        {hour, 0, "safRecentTemp"},
+        {days, 75, nullptr},
+        {heldElsewhere, 75, nullptr},   // outside the temporary folders the removal decides
+    };
+    for (bool batch : {false, true}) {
+        std::optional<report::SafetyEvaluator::Batch> inBatch;
+        if (batch) inBatch.emplace(fresh.Safety());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path + (batch ? " in a batch" : ""));
+            EXPECT_EQ(fresh.Safety().EvaluateSafety(c.path, true), c.expected);
+            std::vector<std::string> keys;
+            for (const auto* e : fresh.Safety().Tree().ChildrenOf("Safety")) keys.push_back(e->key);
+            EXPECT_EQ(keys, c.check ? std::vector<std::string>{c.check} : std::vector<std::string>{});
+        }
+    }
+    kill(child, SIGKILL);
+    kill(other, SIGKILL);
+    waitpid(child, nullptr, 0);
+    waitpid(other, nullptr, 0);
+    EXPECT_EQ(fresh.Safety().EvaluateSafety(held, false), 75);
+}
+
+} // namespace
+} // namespace vl::test
