@@ -40,27 +40,24 @@ FileFilter::FileFilter(const ScanRegistry& registry)
             }
         scans_.push_back(std::move(c));
     }
-    locationPasses_.assign(scans_.size(), 0);
+    candidates_.reserve(scans_.size());
 }
 
 void FileFilter::SetFolder(std::string_view upperFolder)
 {
+    candidates_.clear();
     for (size_t i = 0; i < scans_.size(); ++i) {
         const Compiled& c = scans_[i];
-        bool pass = false;
-        if (c.location) {
-            for (const std::string& location : c.locations) {
-                // string_view equality and starts_with compare the lengths first.
-                const bool hit = c.locationGlobs ? LocationMatches(upperFolder, location, c.includeSubfolders)
-                                 : c.includeSubfolders ? upperFolder.starts_with(location)
-                                                       : upperFolder == location;
-                if (hit) {
-                    pass = true;
-                    break;
-                }
-            }
+        if (!c.anyTest) continue;
+        bool pass = !c.location;
+        for (size_t k = 0; !pass && k < c.locations.size(); ++k) {
+            const std::string& location = c.locations[k];
+            // string_view equality and starts_with compare the lengths first.
+            pass = c.locationGlobs ? LocationMatches(upperFolder, location, c.includeSubfolders)
+                   : c.includeSubfolders ? upperFolder.starts_with(location)
+                                         : upperFolder == location;
         }
-        locationPasses_[i] = pass;
+        if (pass) candidates_.push_back(uint16_t(i));
     }
 }
 
@@ -103,10 +100,8 @@ bool FileFilter::NamePasses(const Compiled& scan, std::string_view upperName, st
 int FileFilter::FirstClaim(std::string_view upperName, int64_t size, ContentSource& content) const
 {
     const std::string_view extension = ExtensionOf(upperName);
-    for (size_t i = 0; i < scans_.size(); ++i) {
+    for (const uint16_t i : candidates_) {
         const Compiled& c = scans_[i];
-        if (!c.anyTest) continue;
-        if (c.location && !locationPasses_[i]) continue;
         if (c.name != NameTest::None && !NamePasses(c, upperName, extension)) continue;
         switch (c.size) {
         case SizeTest::Equal:

@@ -1,7 +1,8 @@
 #pragma once
 // The tests of the file filter phase, prepared once per run from the scans in registry order.
-// The location tests depend only on the folder, so they are taken once per folder; the walk
-// lists a folder's files together, so a folder change is rare. The name, size and content
+// The location tests depend only on the folder, so they are taken once per folder, and the
+// scans whose location fails are not tried for the folder's files at all; the walk lists a
+// folder's files together, so a folder change is rare. The name, size and content
 // tests are taken per file, cheapest first, and the first scan whose tests all hold claims it.
 
 #include <cstdint>
@@ -62,7 +63,10 @@ private:
     bool NamePasses(const Compiled& scan, std::string_view upperName, std::string_view extension) const;
 
     std::vector<Compiled> scans_;
-    std::vector<unsigned char> locationPasses_;   // per scan, for the current folder
+    // The scans that can claim a file of the current folder, in registry order: every scan
+    // with a test, less the location scans whose location the folder fails. Most scans name
+    // folders, so a file is tried against a few of them only.
+    std::vector<uint16_t> candidates_;
 };
 
 } // namespace vl::scan

@@ -57,7 +57,16 @@ bool LocationMatches(std::string_view folder, std::string_view location, bool in
     // The literal part first: most folders fail there without any backtracking.
     const std::string_view literal = LiteralFolderOf(location);
     if (!folder.starts_with(literal)) return false;
-    return FolderGlob(location.substr(literal.size()), folder.substr(literal.size()), includeSubfolders);
+    const std::string_view rest = location.substr(literal.size());
+    // The common "anywhere below" form, "**\" and folder names without wildcards, is a search
+    // for "\" + those names among the folder's components, without backtracking.
+    if (rest.starts_with("**\\") && rest.find('*', 3) == std::string_view::npos && !literal.empty()) {
+        const std::string_view tail = rest.substr(2);   // "\" + the names + "\"
+        const std::string_view below = folder.substr(literal.size() - 1);
+        if (includeSubfolders) return below.find(tail) != std::string_view::npos;
+        return below.ends_with(tail);
+    }
+    return FolderGlob(rest, folder.substr(literal.size()), includeSubfolders);
 }
 
 bool NameMatches(std::string_view name, std::string_view pattern)
