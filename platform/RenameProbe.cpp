@@ -7,7 +7,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/Drives.h"
 #include "platform/FileSystem.h"
 
 namespace vl::platform {
@@ -16,20 +15,20 @@ namespace {
 
 constexpr int kAttempts = 64;
 
-int RenameNoReplaceHost(const std::string& from, const std::string& to)
+int RenameNoReplaceAt(int folder, const std::string& from, const std::string& to)
 {
 #ifdef SYS_renameat2
-    if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (syscall(SYS_renameat2, folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
 #endif
     // Without RENAME_NOREPLACE a hard link refuses an existing name just the same.
     struct stat st {};
-    if (lstat(from.c_str(), &st) != 0) return errno;
+    if (fstatat(folder, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EINVAL;
-    if (link(from.c_str(), to.c_str()) != 0) return errno;
-    if (unlink(from.c_str()) != 0) {
+    if (linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return errno;
+    if (unlinkat(folder, from.c_str(), 0) != 0) {
         const int e = errno;
-        unlink(to.c_str());
+        unlinkat(folder, to.c_str(), 0);
         return e;
     }
     return 0;
@@ -52,45 +51,34 @@ std::string ProbeName(std::string_view probeName, int attempt)
 
 } // namespace
 
-ProbeOutcome ProbeByRename(std::string_view path, std::string_view probeName)
+ProbeOutcome ProbeFound(const FoundHandle& file, const FileId& id, std::string_view probeName, const OpenFileSet& inUse)
 {
     ProbeOutcome outcome;
-    const auto host = Drives::Get().ToHost(path);
-    if (!host) {
+    if (inUse.Contains(id)) {
+        outcome.inUse = true;
+        return outcome;
+    }
+    if (file.state != FoundState::Same || file.folder < 0) {
         outcome.error = ENOENT;
         outcome.errorText = SystemErrorText(ENOENT);
         return outcome;
     }
-    struct stat st {};
-    if (lstat(host->c_str(), &st) != 0) {
-        outcome.error = errno;
-        outcome.errorText = SystemErrorText(errno);
-        return outcome;
-    }
-    outcome.found = true;
-    outcome.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
-
-    const size_t slash = host->rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : host->substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? *host : host->substr(slash + 1);
-
     std::string probe;
     int failure = EEXIST;
     for (int attempt = 0; attempt < kAttempts && failure == EEXIST; ++attempt) {
-        const std::string candidate = ProbeName(probeName, attempt);
-        if (candidate == name) continue;
-        probe = folder + candidate;
-        failure = RenameNoReplaceHost(*host, probe);
+        probe = ProbeName(probeName, attempt);
+        if (probe == file.name) continue;
+        failure = RenameNoReplaceAt(file.folder, file.name, probe);
     }
     if (failure) {
         outcome.error = failure;
         outcome.errorText = SystemErrorText(failure);
         return outcome;
     }
-    if (const int back = RenameNoReplaceHost(probe, *host)) {
+    if (const int back = RenameNoReplaceAt(file.folder, probe, file.name)) {
         outcome.error = back;
         outcome.errorText = SystemErrorText(back);
-        outcome.strandedAs = Drives::Get().ToWindows(probe).value_or(probe);
+        outcome.strandedAs = probe;
         return outcome;
     }
     outcome.ok = true;

@@ -17,7 +17,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "platform/Drives.h"
 #include "platform/FileSystem.h"
 
 namespace vl::platform {
@@ -81,6 +80,16 @@ std::optional<MountKey> KeyOf(const std::string& hostPath)
     return key;
 }
 
+std::optional<MountKey> KeyOfFolder(int folder)
+{
+    struct statx sx {};
+    if (statx(folder, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &sx) != 0) return std::nullopt;
+    MountKey key;
+    key.device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    if (sx.stx_mask & STATX_MNT_ID) key.mount = sx.stx_mnt_id;
+    return key;
+}
+
 bool IsOwnPrivateFolder(const std::string& path)
 {
     struct stat st {};
@@ -114,17 +123,20 @@ public:
 
     bool SetError(int code)
     {
+        errorNumber_ = code;
         error_ = SystemErrorText(code);
         return false;
     }
 
     const std::string& Error() const { return error_; }
+    int ErrorNumber() const { return errorNumber_; }
     bool Usable() const { return infoFd_ >= 0 && filesFd_ >= 0; }
 
-    // Records the file's info, then moves it in. Returns 0 or the errno of the failure.
-    int Put(const std::string& hostPath, const std::string& name, const std::string& infoText)
+    // Records the file's info, then moves it in from its open folder. Returns 0 or the errno of
+    // the failure.
+    int Put(int fromFolder, const std::string& fromName, const std::string& infoText)
     {
-        const std::string base = Shortened(name);
+        const std::string base = Shortened(fromName);
         unsigned& next = nextNumber_[base];
         if (next == 0) next = 1;
         for (;; ++next) {
@@ -139,7 +151,7 @@ public:
             int failure = WriteAll(fd, infoText);
             if (close(fd) != 0 && !failure) failure = errno;
             if (!failure) {
-                failure = MoveIn(hostPath, candidate);
+                failure = MoveIn(fromFolder, fromName, candidate);
                 if (failure == EEXIST) {   // a file left in files/ without its info owns the name
                     unlinkat(infoFd_, infoName.c_str(), 0);
                     continue;
@@ -168,11 +180,11 @@ private:
         return 0;
     }
 
-    int MoveIn(const std::string& hostPath, const std::string& candidate)
+    int MoveIn(int fromFolder, const std::string& fromName, const std::string& candidate)
     {
 #ifdef SYS_renameat2
         if (!noReplaceMissing_) {
-            if (syscall(SYS_renameat2, AT_FDCWD, hostPath.c_str(), filesFd_, candidate.c_str(), RENAME_NOREPLACE) == 0)
+            if (syscall(SYS_renameat2, fromFolder, fromName.c_str(), filesFd_, candidate.c_str(), RENAME_NOREPLACE) == 0)
                 return 0;
             if (errno != EINVAL && errno != ENOSYS) return errno;
             noReplaceMissing_ = true;
@@ -182,7 +194,7 @@ private:
         // the same name could slip between the two.
         struct stat st {};
         if (fstatat(filesFd_, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-        return renameat(AT_FDCWD, hostPath.c_str(), filesFd_, candidate.c_str()) == 0 ? 0 : errno;
+        return renameat(fromFolder, fromName.c_str(), filesFd_, candidate.c_str()) == 0 ? 0 : errno;
     }
 
     // Names near NAME_MAX are cut at a character boundary so the info name still fits.
@@ -197,6 +209,7 @@ private:
 
     std::string root_;
     std::string error_;
+    int errorNumber_ = 0;
     int filesFd_ = -1, infoFd_ = -1;
     bool noReplaceMissing_ = false;
     std::unordered_map<std::string, unsigned> nextNumber_;   // where the search for a free name resumes
@@ -313,49 +326,36 @@ bool LiesInTrash(const std::string& hostPath)
 
 } // namespace
 
-std::vector<TrashOutcome> MoveToTrash(const std::vector<std::string>& paths)
+std::vector<TrashOutcome> MoveToTrash(const std::vector<FoundFile>& files)
 {
-    std::vector<TrashOutcome> outcomes(paths.size());
+    std::vector<TrashOutcome> outcomes(files.size());
 
     const std::string homeTrashPath = HomeTrashPath();
     std::unique_ptr<TrashFolder> homeTrash;
     std::optional<MountKey> homeKey;
     bool homeTried = false;
-    std::map<MountKey, std::unique_ptr<TrashFolder>> otherTrashes;
-    std::string lastFolder;
-    std::optional<MountKey> lastFolderKey;
+    // A top trash by the mount it serves, with that mount's top folder.
+    std::map<MountKey, std::pair<std::unique_ptr<TrashFolder>, std::string>> otherTrashes;
+    FoundFiles found;
 
-    for (size_t i = 0; i < paths.size(); ++i) {
+    for (size_t i = 0; i < files.size(); ++i) {
         TrashOutcome& outcome = outcomes[i];
-        auto host = Drives::Get().ToHost(paths[i]);
-        if (!host || host->empty()) {
-            outcome.error = SystemErrorText(ENOENT);
+        const FoundHandle file = found.Open(files[i]);
+        if (file.state != FoundState::Same) {
+            outcome.state = file.state;
+            outcome.error = file.state == FoundState::Gone ? ENOENT : file.error;
+            if (outcome.error) outcome.errorText = SystemErrorText(outcome.error);
             continue;
         }
-        while (host->size() > 1 && host->back() == '/') host->pop_back();
-        // A drive root is never a file to throw away, even when it maps to a plain folder.
-        if (const Drive* drive = Drives::Get().Find(DriveLetterOf(paths[i])); drive && drive->hostRoot == *host) {
-            outcome.error = SystemErrorText(EPERM);
+        const std::optional<MountKey> key = KeyOfFolder(file.folder);
+        if (!key) {
+            outcome.error = errno;
+            outcome.errorText = SystemErrorText(errno);
             continue;
         }
-        if (host->front() != '/') {
-            char cwd[PATH_MAX];
-            if (!getcwd(cwd, sizeof cwd)) {
-                outcome.error = SystemErrorText(errno);
-                continue;
-            }
-            *host = Join(cwd, *host);
-        }
-        const std::string folder = FolderOf(*host);
-        const std::string name = host->substr(host->rfind('/') + 1);
-        if (folder != lastFolder) {
-            lastFolder = folder;
-            lastFolderKey = KeyOf(folder);
-        }
-        if (!lastFolderKey) {
-            outcome.error = SystemErrorText(errno);
-            continue;
-        }
+        // The folder as the kernel knows it: its links resolved, so the top found from it is
+        // the top of the file system that really holds the file.
+        const std::string& folder = found.FolderPath(file);
 
         if (!homeTried) {
             homeTried = true;
@@ -363,21 +363,31 @@ std::vector<TrashOutcome> MoveToTrash(const std::vector<std::string>& paths)
             if (homeTrash->Open(homeTrashPath)) homeKey = KeyOf(homeTrashPath);
         }
         TrashFolder* trash = nullptr;
-        if (homeKey && *homeKey == *lastFolderKey) {
+        std::string recordedPath = Join(folder, file.name);
+        if (homeKey && *homeKey == *key) {
             trash = homeTrash.get();
         } else {
-            auto& slot = otherTrashes[*lastFolderKey];
-            if (!slot) slot = OpenTopTrash(MountTop(folder, *lastFolderKey));
+            auto& [slot, top] = otherTrashes[*key];
+            if (!slot) {
+                top = MountTop(folder, *key);
+                slot = OpenTopTrash(top);
+            }
             trash = slot.get();
+            // A top trash names its files relative to the top.
+            if (top == "/") recordedPath.erase(0, 1);
+            else if (IsBelow(recordedPath, top)) recordedPath.erase(0, top.size() + 1);
         }
         if (!trash->Usable()) {
-            outcome.error = trash->Error();
+            outcome.error = trash->ErrorNumber();
+            outcome.errorText = trash->Error();
             continue;
         }
 
-        const std::string info = "[Trash Info]\nPath=" + PercentEncoded(*host) + "\nDeletionDate=" + DeletionDate() + "\n";
-        if (const int failure = trash->Put(*host, name, info)) {
-            outcome.error = SystemErrorText(failure);
+        const std::string info =
+            "[Trash Info]\nPath=" + PercentEncoded(recordedPath) + "\nDeletionDate=" + DeletionDate() + "\n";
+        if (const int failure = trash->Put(file.folder, file.name, info)) {
+            outcome.error = failure;
+            outcome.errorText = SystemErrorText(failure);
             continue;
         }
         outcome.trashed = true;
@@ -385,21 +395,40 @@ std::vector<TrashOutcome> MoveToTrash(const std::vector<std::string>& paths)
     return outcomes;
 }
 
-bool IsInTrash(std::string_view path)
+TrashPlace PlaceInTrash(const std::string& resolvedFolder)
 {
-    const auto host = Drives::Get().ToHost(path);
-    if (!host) return false;
-    const std::string homeTrash = HomeTrashPath();
-    if (IsBelow(*host, homeTrash) || LiesInTrash(*host)) return true;
+    TrashPlace place;
+    const std::string parent = FolderOf(resolvedFolder);
+    const std::string_view last = std::string_view(resolvedFolder).substr(resolvedFolder.rfind('/') + 1);
+    const std::string_view parentName = std::string_view(parent).substr(parent.rfind('/') + 1);
+    const std::string grandParentName = FolderOf(parent).substr(FolderOf(parent).rfind('/') + 1);
 
-    // The same places reached through links: compare the resolved folder of the path with
-    // the resolved home trash.
     char resolvedTrash[PATH_MAX];
-    char resolvedFolder[PATH_MAX];
-    if (!realpath(homeTrash.c_str(), resolvedTrash)) return false;
-    if (!realpath(FolderOf(*host).c_str(), resolvedFolder)) return false;
-    const std::string folder = resolvedFolder;
-    return folder == resolvedTrash || IsBelow(folder, resolvedTrash) || LiesInTrash(folder + "/x");
+    const bool haveHome = realpath(HomeTrashPath().c_str(), resolvedTrash) != nullptr;
+    const std::string homeTrash = haveHome ? resolvedTrash : std::string();
+    place.inTrash = (haveHome && (resolvedFolder == homeTrash || IsBelow(resolvedFolder, homeTrash))) ||
+                    LiesInTrash(resolvedFolder + "/x");
+    if (!place.inTrash || last != "files") return place;
+    const bool topTrash = (parentName.size() > 7 && parentName.substr(0, 7) == ".Trash-" &&
+                           AllDigits(parentName.substr(7))) ||
+                          (grandParentName == ".Trash" && AllDigits(parentName));
+    place.isFilesFolder = (haveHome && parent == homeTrash) || topTrash;
+    return place;
+}
+
+int DeleteFromTrash(const FoundHandle& file, const TrashPlace& place)
+{
+    if (const int failure = DeleteFound(file)) return failure;
+    if (!place.isFilesFolder) return 0;
+    // Its record sits beside "files" in "info"; reached from the open folder, never by a path.
+    const int trash = openat(file.folder, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (trash < 0) return 0;
+    const int info = openat(trash, "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(trash);
+    if (info < 0) return 0;
+    unlinkat(info, (file.name + ".trashinfo").c_str(), 0);
+    close(info);
+    return 0;
 }
 
 } // namespace vl::platform

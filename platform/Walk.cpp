@@ -130,6 +130,7 @@ bool WalkFolder::Stat(const char* name, WalkStat& out) const
     out.isLink = S_ISLNK(st.st_mode);
     out.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
     out.device = uint64_t(st.st_dev);
+    out.inode = uint64_t(st.st_ino);
     return true;
 }
 

@@ -37,6 +37,7 @@ struct WalkStat {
     bool isLink = false;
     uint64_t size = 0;     // bytes of a regular file, 0 for anything else
     uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 class WalkFolder {

@@ -6,6 +6,7 @@
 #include "kernel/KernelSettings.h"
 #include "kernel/Messages.h"
 #include "platform/FileSystem.h"
+#include "platform/FoundFile.h"
 #include "platform/RenameProbe.h"
 #include "platform/Text.h"
 #include "report/ScanReport.h"
@@ -15,6 +16,8 @@ namespace vl::removal {
 
 namespace {
 
+using platform::FoundState;
+
 std::string LockText(bool recycling, std::string_view path)
 {
     return std::string("The following file could not be ") + (recycling ? "sent to the recycle bin" : "deleted") +
@@ -23,10 +26,35 @@ std::string LockText(bool recycling, std::string_view path)
            std::string(path);
 }
 
+std::string TrashLockText(std::string_view path)
+{
+    return std::string(path) + " could not be sent to the recycle bin due to a system lock on the file.  Please "
+                               "ensure no programs are open and using this file.";
+}
+
 std::string ModifyText(std::string_view path, const std::string& error, int number)
 {
     return std::string(path) + " could not be modified due to:\r\n\r\n" + error + "  (ERR #" + std::to_string(number) +
            ")";
+}
+
+std::string TrashFailureText(std::string_view path, const std::string& error, int number)
+{
+    return std::string(path) + " could not be sent to the recycle bin due to:\r\n\r\n" + error + "  (ERR #" +
+           std::to_string(number) + ")";
+}
+
+std::string NotTheFoundFileText(std::string_view path, FoundState state)
+{
+    return std::string(path) + " was left alone: it is no longer the file that was found.\r\n\r\n" +
+           (state == FoundState::LinkOnPath ? "A folder on its way has been replaced by a symbolic link since the scan."
+                                            : "Another file has taken its place since the scan.");
+}
+
+std::string LockedEntryText(std::string_view path)
+{
+    return "The following file is locked and was not removed.  Unlock it first if it is to be removed.\r\n\r\n" +
+           std::string(path);
 }
 
 } // namespace
@@ -34,7 +62,8 @@ std::string ModifyText(std::string_view path, const std::string& error, int numb
 RemovalEngine::RemovalEngine(report::ScanReport& report, const KernelSettings& settings, Messages& messages,
                              scan::Pacing& pacing, RemovalView& view)
     : report_(report), settings_(settings), messages_(messages), pacing_(pacing), view_(view),
-      trash_([](const std::vector<std::string>& paths) { return platform::MoveToTrash(paths); })
+      trash_([](const std::vector<platform::FoundFile>& files) { return platform::MoveToTrash(files); }),
+      openFiles_([] { return platform::OpenFileSet::Snapshot(); })
 {
 }
 
@@ -47,33 +76,98 @@ std::string RemovalEngine::ReportText(bool recycling, int32_t removedCount, int3
            SizeText(uint64_t(bytes < 0 ? 0 : bytes), true);
 }
 
-void RemovalEngine::DropEntry(std::string_view path)
+void RemovalEngine::DropEntry(report::EntryId id)
 {
-    report::ReportTree& tree = report_.Tree();
-    const report::EntryId id = tree.FindText(path);
-    if (id != report::kNoEntry && report_.KindOf(id) == report::kItemFile) report_.SetTagOf(id, report::kTagRemove, true);
+    if (report_.Tree().IsLive(id) && report_.KindOf(id) == report::kItemFile)
+        report_.SetTagOf(id, report::kTagRemove, true);
+}
+
+const platform::OpenFileSet& RemovalEngine::InUse(bool fresh)
+{
+    // A snapshot is a moment: a program that opens a file later is not in it, so every batch
+    // asks again.
+    if (fresh || !inUse_ || checkedAgainstInUse_ >= kTrashBatchSize) {
+        inUse_ = openFiles_();
+        checkedAgainstInUse_ = 0;
+    }
+    ++checkedAgainstInUse_;
+    return *inUse_;
+}
+
+int16_t RemovalEngine::Refuse(const std::string& path, FoundState state, int error)
+{
+    if (state == FoundState::Gone) {
+        messages_.ShowMessage(path + " was not found!", "Delete", 6);
+        return kNotFound;
+    }
+    if (state == FoundState::Unreachable) {
+        const std::string reason = platform::SystemErrorText(error);
+        if (recycling_) messages_.ShowMessage(TrashFailureText(path, reason, error), "Delete", 12);
+        else messages_.ShowMessage(ModifyText(path, reason, error), "Delete", 9);
+        return -1;
+    }
+    messages_.ShowMessage(NotTheFoundFileText(path, state), "Delete", 14);
+    return -1;
 }
 
 int16_t RemovalEngine::RemoveItem(std::string_view pathView, int64_t& bytes)
 {
     bytes = 0;
     lastQueued_ = false;
-    const std::string path(pathView);
+    if (pathView == kFlushPath) return Flush(bytes);
+    const report::EntryId id = report_.Tree().FindText(pathView);
+    if (id == report::kNoEntry || report_.KindOf(id) != report::kItemFile) {
+        messages_.ShowMessage(std::string(pathView) + " was not found!", "Delete", 6);
+        return kNotFound;
+    }
+    if (!found_) found_ = std::make_unique<platform::FoundFiles>();
+    return RemoveEntry(id, bytes);
+}
+
+int16_t RemovalEngine::RemoveEntry(report::EntryId id, int64_t& bytes)
+{
+    bytes = 0;
+    lastQueued_ = false;
+    const std::string path = report_.Tree()[id].text;
+    const std::optional<platform::FoundFile> file = report_.FoundFileOf(id);
+    const platform::FoundHandle handle = file ? found_->Open(*file) : platform::FoundHandle{};
+    // A file that is gone is reported as such, locked or not: its entry leaves the report.
+    if (file && handle.state == FoundState::Gone) return Refuse(path, handle.state, handle.error);
+    if (!report_.IsRemovable(id)) {
+        messages_.ShowMessage(LockedEntryText(path), "Delete", 7);
+        return -1;
+    }
+    if (!file) return Refuse(path, FoundState::Replaced, 0);   // nothing says which file was found
+    if (handle.state != FoundState::Same) return Refuse(path, handle.state, handle.error);
+    const int64_t length = int64_t(handle.size);
+
+    // Files of one folder come in runs, and the answer takes resolving the home trash.
+    const std::string& folder = found_->FolderPath(handle);
+    if (folder != placeFolder_) {
+        placeFolder_ = folder;
+        place_ = platform::PlaceInTrash(folder);
+    }
+    const platform::TrashPlace place = place_;
+    if (place.inTrash) {
+        // Sending it to the Trash again would leave it where it is: it goes for good, and with
+        // it the record that would offer to restore it.
+        if (InUse(false).Contains(file->id)) {
+            messages_.ShowMessage(recycling_ ? TrashLockText(path) : LockText(false, path), "Delete",
+                                  recycling_ ? 10 : 8);
+            return -1;
+        }
+        if (const int failure = platform::DeleteFromTrash(handle, place))
+            return Refuse(path, FoundState::Unreachable, failure);
+        bytes = length;
+        return 0;
+    }
+
     if (recycling_) {
         // The move to the Trash is itself a rename that never replaces a file and leaves a file
-        // it cannot move untouched, with its own message at the flush; a separate rename probe
-        // would only repeat it (and triple the cost of a large removal).
-        const auto info = platform::GetFileInfo(path);
-        if (!info) {
-            if (path == kFlushPath) return Flush(bytes);
-            messages_.ShowMessage(path + " was not found!", "Delete", 6);
-            return kNotFound;
-        }
-        const int64_t length = int64_t(info->size);
+        // it cannot move untouched, so it is the probe; whether a program holds the file open
+        // is asked when the batch goes.
         bytes = length;
-        // Already in a Trash folder: nothing to do, and it counts as removed.
-        if (InTrashFolder(path)) return 0;
-        batch_.emplace_back(path, length);
+        batch_.push_back(Queued{id, path, *file, length});
         lastQueued_ = true;
         if (batch_.size() < kTrashBatchSize) return 0;
         int64_t flushed = 0;
@@ -82,18 +176,15 @@ int16_t RemovalEngine::RemoveItem(std::string_view pathView, int64_t& bytes)
         return outcome;
     }
 
-    // The probe: a rename to a free name in the same folder and back. On this system it fails
-    // for the reasons a deletion would, and it never replaces a file that carries the probe name.
-    const platform::ProbeOutcome probe = platform::ProbeByRename(path, kProbeName);
-    if (!probe.found) {
-        if (path == kFlushPath) return Flush(bytes);
-        messages_.ShowMessage(path + " was not found!", "Delete", 6);
-        return kNotFound;
+    const platform::ProbeOutcome probe = platform::ProbeFound(handle, file->id, kProbeName, InUse(false));
+    if (probe.inUse) {
+        messages_.ShowMessage(LockText(false, path), "Delete", 8);
+        return -1;
     }
-    const int64_t length = int64_t(probe.size);
     if (!probe.strandedAs.empty()) {
         // Something took the name meanwhile; say where the file is rather than lose it.
-        messages_.ShowMessage(LockText(recycling_, path) + "\r\n\r\nThe file now lies at: " + probe.strandedAs,
+        messages_.ShowMessage(LockText(false, path) + "\r\n\r\nThe file now lies at: " + FolderOf(path) +
+                                  probe.strandedAs,
                               "Delete", 8);
         return -1;
     }
@@ -102,73 +193,70 @@ int16_t RemovalEngine::RemoveItem(std::string_view pathView, int64_t& bytes)
         messages_.ShowMessage(ModifyText(path, probe.errorText, probe.error), "Delete", 9);
         return -1;
     }
-
-    platform::SetFileAttributes(path, 0);
-    std::string error;
-    errno = 0;
-    if (!platform::DeleteFile(path, &error)) {
-        const int number = errno;
-        messages_.ShowMessage(ModifyText(path, error, number), "Delete", 9);
+    // Deleting a file takes no write permission on the file itself, so its mode stays as it is.
+    if (const int failure = platform::DeleteFound(handle)) {
+        messages_.ShowMessage(ModifyText(path, platform::SystemErrorText(failure), failure), "Delete", 9);
         return -1;
     }
     bytes = length;
     return 0;
 }
 
-bool RemovalEngine::InTrashFolder(const std::string& path)
-{
-    // Whether a folder lies in a Trash takes resolving links; files of one folder come in runs.
-    const std::string folder = FolderOf(path);
-    const auto known = inTrash_.find(folder);
-    if (known != inTrash_.end()) return known->second;
-    const bool inTrash = platform::IsInTrash(path);
-    inTrash_.emplace(folder, inTrash);
-    return inTrash;
-}
-
 int16_t RemovalEngine::Flush(int64_t& bytes)
 {
     bytes = 0;
     if (batch_.empty()) return 0;
-    std::vector<std::string> paths;
-    paths.reserve(batch_.size());
-    for (const auto& item : batch_) paths.push_back(item.first);
-    const std::vector<platform::TrashOutcome> outcomes = trash_(paths);
+    const platform::OpenFileSet& held = InUse(true);
+    checkedAgainstInUse_ = kTrashBatchSize;   // this batch's snapshot serves no other
+    std::vector<platform::FoundFile> files;
+    files.reserve(batch_.size());
+    for (const Queued& item : batch_)
+        if (!held.Contains(item.file.id)) files.push_back(item.file);
+    const std::vector<platform::TrashOutcome> outcomes = files.empty() ? std::vector<platform::TrashOutcome>{}
+                                                                       : trash_(files);
 
     int16_t outcome = 0;
-    for (size_t i = 0; i < batch_.size(); ++i) {
-        const auto& [path, length] = batch_[i];
-        if (i < outcomes.size() && outcomes[i].trashed) {
-            DropEntry(path);
-            continue;
+    size_t handed = 0;
+    for (const Queued& item : batch_) {
+        platform::TrashOutcome result;
+        const bool inUse = held.Contains(item.file.id);
+        if (!inUse) {
+            if (handed < outcomes.size()) result = outcomes[handed];
+            else result.error = EIO;
+            ++handed;
+            if (result.trashed) {
+                DropEntry(item.id);
+                continue;
+            }
         }
         --outcome;
-        bytes -= length;
-        if (PathExists(path)) {
-            // Still on disk: its entry stays in the report.
-            messages_.ShowMessage(path + " could not be sent to the recycle bin due to a system lock on the file.  "
-                                         "Please ensure no programs are open and using this file.",
-                                  "Delete", 10);
-        } else {
-            messages_.ShowMessage(path + " was not found!", "Delete", 6);
-            DropEntry(path);
+        bytes -= item.length;
+        if (inUse) {
+            messages_.ShowMessage(TrashLockText(item.path), "Delete", 10);
+        } else if (result.state == FoundState::Same) {
+            // Still where it was: its entry stays, and the system says why it did not move.
+            messages_.ShowMessage(TrashFailureText(item.path, platform::SystemErrorText(result.error), result.error),
+                                  "Delete", 12);
+        } else if (Refuse(item.path, result.state, result.error) == kNotFound) {
+            DropEntry(item.id);
         }
     }
     batch_.clear();
     return outcome;
 }
 
-std::vector<std::string> RemovalEngine::BuildList(int32_t position, bool asParent, bool& cancelled)
+std::vector<report::EntryId> RemovalEngine::BuildList(int32_t position, bool asParent, bool& cancelled)
 {
-    std::vector<std::string> list;
+    std::vector<report::EntryId> list;
     const report::ReportTree& tree = report_.Tree();
     if (position != -1 && !asParent) {
         if (!pacing_.RemovalPoint()) {
             cancelled = true;
             return list;
         }
+        // Whatever its tag; a locked file is refused with its reason when its turn comes.
         const report::EntryId id = tree.AtPosition(position);
-        if (report_.KindOf(id) == report::kItemFile) list.push_back(tree[id].text);
+        if (report_.KindOf(id) == report::kItemFile) list.push_back(id);
         return list;
     }
     const report::EntryId scope = asParent ? tree.AtPosition(position) : report::kNoEntry;
@@ -180,7 +268,7 @@ std::vector<std::string> RemovalEngine::BuildList(int32_t position, bool asParen
         }
         if (report_.KindOf(id) != report::kItemFile || tree[id].picture != report::kPictureDelete) continue;
         if (asParent && !report_.IsUnder(id, scope)) continue;
-        list.push_back(tree[id].text);
+        list.push_back(id);
     }
     return list;
 }
@@ -190,7 +278,9 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
     RemovalSummary summary;
     recycling_ = settings_.DefaultDelete != 0;
     batch_.clear();
-    inTrash_.clear();
+    found_ = std::make_unique<platform::FoundFiles>();
+    inUse_.reset();
+    placeFolder_.clear();
     pacing_.ClearPaused();
     view_.Begin("Deletion Progress", std::string("Velmora Professional is ") +
                                          (recycling_ ? "sending unwanted files and folders to the recycle bin..."
@@ -200,7 +290,7 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
     report::ReportTree& tree = report_.Tree();
     tree.LockUpdates();
 
-    const std::vector<std::string> list = BuildList(position, asParent, summary.cancelled);
+    const std::vector<report::EntryId> list = BuildList(position, asParent, summary.cancelled);
     summary.listCount = int32_t(list.size());
     const int64_t maximum = int64_t(list.size()) + 1;
     view_.PhaseBar(0, maximum);
@@ -212,9 +302,10 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
                 break;
             }
             view_.PhaseBar(int64_t(i) + 1, maximum);
-            view_.ProgressText("Removing " + list[i]);
+            if (!tree.IsLive(list[i])) continue;
+            view_.ProgressText("Removing " + tree[list[i]].text);
             int64_t bytes = 0;
-            const int16_t outcome = RemoveItem(list[i], bytes);
+            const int16_t outcome = RemoveEntry(list[i], bytes);
             summary.bytes += bytes;
             if (outcome == kNotFound) {
                 ++summary.errorCount;
@@ -236,6 +327,7 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
         summary.errorCount -= outcome;
     }
 
+    found_.reset();   // no folder stays open past the removal
     tree.UnlockUpdates();
     report_.SetTag(-1, 0, false);
     if (summary.cancelled) return summary;

@@ -1,19 +1,27 @@
 #pragma once
-// Removal of the report's Delete-tagged files (StartDeletion): each file is probed by a
-// rename, then sent to the Trash in batches of up to 200 paths per call, or deleted at once;
-// the entries of removed files leave the report and the "Removal Report" sums it up. It runs
-// in the scan window's removal mode and paces through the scan window's pacing object, so
-// closing that window cancels it.
+// Removal of the report's Delete-tagged files (StartDeletion): each file is sent to the Trash in
+// batches of up to 200 per call, or probed by a rename and deleted at once; the entries of
+// removed files leave the report and the "Removal Report" sums it up. It runs in the scan
+// window's removal mode and paces through the scan window's pacing object, so closing that
+// window cancels it.
+//
+// What is removed is exactly the file the scan found (platform/FoundFile.h): a file that is gone,
+// replaced, or reached through a link only now is left alone with its reason; a locked entry is
+// never removed (ScanReport::IsRemovable); a file that a running program holds open is refused
+// like a locked one, after a snapshot of open files taken afresh for every batch.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/OpenFiles.h"
 #include "platform/Trash.h"
+#include "report/ReportTree.h"
 
 namespace vl {
 class Messages;
@@ -59,7 +67,7 @@ struct RemovalSummary {
 
 class RemovalEngine {
 public:
-    using TrashCall = std::function<std::vector<platform::TrashOutcome>(const std::vector<std::string>&)>;
+    using TrashCall = std::function<std::vector<platform::TrashOutcome>(const std::vector<platform::FoundFile>&)>;
 
     RemovalEngine(report::ScanReport& report, const KernelSettings& settings, Messages& messages, scan::Pacing& pacing,
                   RemovalView& view);
@@ -71,10 +79,14 @@ public:
     // asParent: the position names a category or scan whose Delete-tagged files are meant.
     RemovalSummary StartDeletion(int32_t position, bool asParent);
 
-    // Removes (or queues for the Trash) one file: 0, -1 (failed, message shown) or kNotFound.
-    // The path "#F" flushes the queued batch: 0 or minus the files that could not be trashed.
-    // `bytes` receives what the item adds to the byte total (negative for a failed flush).
+    // Removes (or queues for the Trash) the file of the first report entry with this path: 0,
+    // -1 (failed, message shown) or kNotFound. The path "#F" flushes the queued batch: 0 or
+    // minus the files that could not be trashed. `bytes` receives what the item adds to the
+    // byte total (negative for a failed flush).
     int16_t RemoveItem(std::string_view path, int64_t& bytes);
+
+    // Replaces the snapshot of open files (the default reads /proc); tests count the snapshots.
+    void SetOpenFilesCall(std::function<platform::OpenFileSet()> call) { openFiles_ = std::move(call); }
 
     // The text of the "Removal Report".
     static std::string ReportText(bool recycling, int32_t removedCount, int32_t errorCount, int64_t bytes);
@@ -82,10 +94,19 @@ public:
     size_t QueuedCount() const { return batch_.size(); }
 
 private:
+    struct Queued {
+        report::EntryId id;
+        std::string path;
+        platform::FoundFile file;
+        int64_t length;
+    };
+
+    int16_t RemoveEntry(report::EntryId id, int64_t& bytes);
+    int16_t Refuse(const std::string& path, platform::FoundState state, int error);
     int16_t Flush(int64_t& bytes);
-    void DropEntry(std::string_view path);
-    bool InTrashFolder(const std::string& path);
-    std::vector<std::string> BuildList(int32_t position, bool asParent, bool& cancelled);
+    void DropEntry(report::EntryId id);
+    const platform::OpenFileSet& InUse(bool fresh);
+    std::vector<report::EntryId> BuildList(int32_t position, bool asParent, bool& cancelled);
 
     report::ScanReport& report_;
     const KernelSettings& settings_;
@@ -93,12 +114,17 @@ private:
     scan::Pacing& pacing_;
     RemovalView& view_;
     TrashCall trash_;
+    std::function<platform::OpenFileSet()> openFiles_;
     bool recycling_ = true;
-    bool lastQueued_ = false;   // the last RemoveItem put its path into the batch
-    // Paths waiting for the Trash with the length each added to the byte total; their entries
+    bool lastQueued_ = false;   // the last RemoveItem put its file into the batch
+    // Files waiting for the Trash with the length each added to the byte total; their entries
     // leave the report only once the Trash has taken them.
-    std::vector<std::pair<std::string, int64_t>> batch_;
-    std::unordered_map<std::string, bool> inTrash_;   // by folder, for one removal
+    std::vector<Queued> batch_;
+    std::unique_ptr<platform::FoundFiles> found_;   // for one removal: folders stay open while their files come
+    std::optional<platform::OpenFileSet> inUse_;
+    size_t checkedAgainstInUse_ = 0;   // files checked against the current snapshot
+    std::string placeFolder_;          // the last folder asked about, and its place in the Trash
+    platform::TrashPlace place_;
 };
 
 } // namespace vl::removal

@@ -38,6 +38,7 @@ bool ScanReport::ActivateNodes(const scan::FoundList& found, scan::Pacing& pacin
 
         tree_.LockUpdates();
         tree_.Clear();
+        anchors_.assign(1, Anchor{});
         delFileCount = 0;
         delFileSize = 0;
         const EntryId root = tree_.Add(kNoEntry, "keyALL", "[Scan Results]", kPictureRoot, kPictureRoot);
@@ -69,6 +70,8 @@ bool ScanReport::ActivateNodes(const scan::FoundList& found, scan::Pacing& pacin
         }
         tree_.SetShown(false);
 
+        // The report's anchor of each walk root, made when its first file comes.
+        std::vector<uint32_t> anchorOfRoot(found.Paths().RootCount(), 0);
         for (int32_t i = 1; i <= found.FoundCount(); ++i) {
             if (!pacing.TimedPoint(i)) {
                 // Cancelled while paused: the half-built tree stays hidden until the next run.
@@ -82,6 +85,14 @@ bool ScanReport::ActivateNodes(const scan::FoundList& found, scan::Pacing& pacin
             const EntryId scanEntry = tree_.FindKey("scn" + registry_.Scans[reason].Name);
             if (scanEntry == kNoEntry) throw std::out_of_range("a found file names a scan without an entry");
             const EntryId id = tree_.Add(scanEntry, FileKey(tree_.Count()), folder + name, kPictureSafe);
+            const uint32_t walkRoot = found.FoundRoot(i);
+            uint32_t& anchor = anchorOfRoot[walkRoot];
+            if (anchor == 0 && !found.Paths().RootHostPath(walkRoot).empty()) {
+                anchors_.push_back(Anchor{std::string(found.Paths().RootWindowsPath(walkRoot)),
+                                          found.Paths().RootHostPath(walkRoot), found.Paths().RootId(walkRoot)});
+                anchor = uint32_t(anchors_.size() - 1);
+            }
+            tree_.SetFound(id, anchor, found.FoundId(i));
 
             step = 10;
             SetTagOf(id, kTagFree, true);

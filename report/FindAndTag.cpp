@@ -46,6 +46,7 @@ int32_t FindAndTag(ScanReport& report, int32_t scopePosition, const FindChoices&
         const int16_t before = tree[id].picture;
         if (!Fits(choices.candidates, before)) continue;
         if (useText && !Matches(choices.criterion, ToLower(tree[id].text), text)) continue;
+        if (choices.replaceTag == kTagDelete && !report.IsRemovable(id)) continue;
         report.SetTagOf(id, choices.replaceTag, true);
         if (tree[id].picture != before) ++changed;
     }

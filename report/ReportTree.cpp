@@ -261,6 +261,13 @@ void ReportTree::SetData(EntryId id, int64_t data)
     NotifyChanged(id);
 }
 
+void ReportTree::SetFound(EntryId id, uint32_t anchor, platform::FileId found)
+{
+    Node& node = LiveNode(id);
+    node.entry.anchor = anchor;
+    node.entry.found = found;
+}
+
 void ReportTree::SetExpanded(EntryId id, bool expanded)
 {
     Node& node = LiveNode(id);

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/OpenFiles.h"
+
 namespace vl::report {
 
 using EntryId = uint32_t;
@@ -37,10 +39,12 @@ enum Picture : int16_t {
 struct ReportEntry {
     std::string key;              // unique in the tree
     std::string text;             // a file entry's full path
+    int64_t data = 0;             // a file's size, a scan's total
+    platform::FileId found;       // a file entry: the device and inode of the file the scan found
+    EntryId parent = kNoEntry;
+    uint32_t anchor = 0;          // a file entry: where its walk started (ScanReport's anchors), 0 unknown
     int16_t picture = 0;
     int16_t selectedPicture = 0;  // 0: the entry shows `picture` when selected too
-    int64_t data = 0;             // a file's size, a scan's total
-    EntryId parent = kNoEntry;
     bool expanded = false;
 };
 
@@ -115,6 +119,8 @@ public:
     void SetSelectedPicture(EntryId id, int16_t picture);
     void SetData(EntryId id, int64_t data);
     void SetExpanded(EntryId id, bool expanded);
+    // Which file a file entry stands for (not shown, so no change is reported).
+    void SetFound(EntryId id, uint32_t anchor, platform::FileId found);
     // Expands every ancestor so the entry can be seen.
     void EnsureVisible(EntryId id);
 

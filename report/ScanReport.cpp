@@ -93,6 +93,28 @@ bool ScanReport::IsUnder(EntryId file, EntryId scope) const
     return scanEntry == scope || tree_[scanEntry].parent == scope;
 }
 
+bool ScanReport::IsRemovable(EntryId id) const
+{
+    if (KindOf(id) != kItemFile) return false;
+    const ReportEntry& entry = tree_[id];
+    return entry.picture != kPictureLock && !locks_.IsInLockList(entry.text);
+}
+
+std::optional<platform::FoundFile> ScanReport::FoundFileOf(EntryId id) const
+{
+    if (KindOf(id) != kItemFile) return std::nullopt;
+    const ReportEntry& entry = tree_[id];
+    if (entry.anchor == 0 || entry.anchor >= anchors_.size()) return std::nullopt;
+    const Anchor& anchor = anchors_[entry.anchor];
+    if (!StartsWith(entry.text, anchor.windowsPath)) return std::nullopt;
+    // Below its anchor a found path holds the exact names the walk listed, so the host path
+    // follows from the text without looking anything up.
+    std::string relative = entry.text.substr(anchor.windowsPath.size());
+    for (char& ch : relative)
+        if (ch == '\\') ch = '/';
+    return platform::FoundFile{anchor.hostPath, anchor.id, std::move(relative), entry.found};
+}
+
 bool ScanReport::RefreshSize(EntryId id)
 {
     const auto info = platform::GetFileInfo(tree_[id].text);
@@ -160,6 +182,8 @@ void ScanReport::SetTagOf(EntryId id, int lngTag, bool noUpdate)
     if (entry.picture == lngTag) return;
     // An unknown code would only drop the entry from the Delete totals; it changes nothing.
     if (lngTag != kTagDelete && lngTag != kTagLock && lngTag != kTagRemove && lngTag != kTagFree) return;
+    // Whatever the caller: a locked file never gets a Delete tag.
+    if (lngTag == kTagDelete && !IsRemovable(id)) return;
 
     if (lngTag == kTagDelete) {
         delFileSize += double(entry.data);
@@ -213,7 +237,7 @@ void ScanReport::ToggleTag(int32_t position)
     const EntryId id = tree_.AtPosition(position);
     if (KindOf(id) != kItemFile) return;
     const int16_t picture = tree_[id].picture;
-    if (picture == kPictureLock) {
+    if (picture != kPictureDelete && !IsRemovable(id)) {
         messages_.ShowMessage("This file is locked. You must unlock this file before giving it a deletion tag.  This "
                               "lock will stay active as long as the file exists or until the lock tag is removed.",
                               "Locked File", 0);
@@ -254,7 +278,7 @@ bool ScanReport::RunBulkCommand(BulkCommand command, int32_t position)
         if (KindOf(id) != kItemFile || !IsUnder(id, scope)) continue;
         const int16_t picture = tree_[id].picture;
         const bool fits = spec.onFree ? picture > 10 : picture == kPictureDelete;
-        if (!fits) continue;
+        if (!fits || (spec.code == kTagDelete && !IsRemovable(id))) continue;
         try {
             SetTagOf(id, spec.code, true);
         } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 // forwards its commands to it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "report/LockList.h"
 #include "report/ReportTree.h"
 #include "report/SafetyEvaluation.h"
+#include "platform/FoundFile.h"
 
 namespace vl {
 class ScanRegistry;
@@ -132,7 +134,21 @@ public:
     // True when the file entry's scan or category entry is `scope`.
     bool IsUnder(EntryId file, EntryId scope) const;
 
+    // The one rule for what may be Delete-tagged or removed, whoever asks (the toggle, the bulk
+    // commands, the Tag Wizard, find-and-tag, removal): a file entry that is not locked, neither
+    // by its own tag nor through the lock list (another entry of the same path may hold the lock).
+    bool IsRemovable(EntryId id) const;
+    // The file the scan found for a file entry, as removal must reach it; none when the entry
+    // carries no such record.
+    std::optional<platform::FoundFile> FoundFileOf(EntryId id) const;
+
 private:
+    // A folder where a walk started, for the entries found below it.
+    struct Anchor {
+        std::string windowsPath;   // as walked, ending in "\"
+        std::string hostPath;
+        platform::FileId id;
+    };
     void RefreshSummary();
     bool RefreshSize(EntryId id);
 
@@ -144,6 +160,7 @@ private:
     LockList locks_;
     SafetyEvaluator safety_;
     ReportView* view_ = nullptr;
+    std::vector<Anchor> anchors_;   // entry 0: unknown
 };
 
 } // namespace vl::report

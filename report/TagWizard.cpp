@@ -101,10 +101,11 @@ bool TagWizardSearch::Begin(const TagWizardChoices& c)
         const int16_t picture = tree[id].picture;
         int code = 0;
         if (picture > 10) {
-            if (p >= c.DeleteTag)
-                code = kTagDelete;
-            else if (c.IsLock && p <= c.LockTag)
+            if (p >= c.DeleteTag) {
+                if (report_.IsRemovable(id)) code = kTagDelete;
+            } else if (c.IsLock && p <= c.LockTag) {
                 code = kTagLock;
+            }
         } else if (picture == kPictureDelete) {
             if (c.IsLock && p <= c.LockTag)
                 code = kTagLock;

@@ -17,9 +17,9 @@ constexpr size_t kArenaBlock = size_t(1) << 20;
 
 // --- PathStore ---
 
-PathStore::FolderId PathStore::AddRoot(std::string_view windowsPath, std::string hostPath)
+PathStore::FolderId PathStore::AddRoot(std::string_view windowsPath, std::string hostPath, platform::FileId id)
 {
-    roots_.push_back(Root{std::string(windowsPath), std::move(hostPath)});
+    roots_.push_back(Root{std::string(windowsPath), std::move(hostPath), id});
     folders_.push_back(Folder{0, kNone, uint32_t(roots_.size() - 1)});
     return FolderId(folders_.size() - 1);
 }
@@ -98,6 +98,13 @@ std::string PathStore::HostPath(FolderId folder) const
     return path;
 }
 
+uint32_t PathStore::RootIndexOf(FolderId folder) const
+{
+    FolderId f = folder;
+    while (folders_[f].parent != kNone) f = folders_[f].parent;
+    return folders_[f].nameLength;
+}
+
 void PathStore::Clear()
 {
     folders_.clear();
@@ -139,9 +146,9 @@ std::string WalkList::HostPath(int32_t k) const
     return path;
 }
 
-void FoundList::Add(PathStore::FolderId folder, PathStore::NameRef name, int16_t reason)
+void FoundList::Add(PathStore::FolderId folder, PathStore::NameRef name, int16_t reason, platform::FileId id)
 {
-    entries_.push_back(Entry{name, folder, reason});
+    entries_.push_back(Entry{name.offset, id.device, id.inode, name.length, folder, reason});
     ++count_;
 }
 

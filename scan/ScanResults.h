@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/OpenFiles.h"
+
 namespace vl {
 class Messages;
 }
@@ -79,8 +81,9 @@ public:
         uint32_t length = 0;
     };
 
-    // A folder where a walk starts: its full text as walked (ending in "\") and its host path.
-    FolderId AddRoot(std::string_view windowsPath, std::string hostPath);
+    // A folder where a walk starts: its full text as walked (ending in "\"), its host path and,
+    // when it was opened, its device and inode (removal finds its files again from it).
+    FolderId AddRoot(std::string_view windowsPath, std::string hostPath, platform::FileId id = {});
     FolderId AddChild(FolderId parent, std::string_view name);
     NameRef AddName(std::string_view name);
 
@@ -94,6 +97,13 @@ public:
     std::string FolderPath(FolderId folder) const;
     // The folder on the host, no trailing "/" (except for "/").
     std::string HostPath(FolderId folder) const;
+
+    // The walk root a folder lies under, numbered from 0 in the order the roots were added.
+    uint32_t RootIndexOf(FolderId folder) const;
+    std::string_view RootWindowsPath(uint32_t root) const { return roots_[root].windowsPath; }
+    const std::string& RootHostPath(uint32_t root) const { return roots_[root].hostPath; }
+    platform::FileId RootId(uint32_t root) const { return roots_[root].id; }
+    size_t RootCount() const { return roots_.size(); }
 
     void Clear();
     size_t BytesReserved() const;
@@ -109,6 +119,7 @@ private:
     struct Root {
         std::string windowsPath;
         std::string hostPath;
+        platform::FileId id;
     };
     std::vector<FolderId> Chain(FolderId folder) const;
 
@@ -153,23 +164,32 @@ private:
     BlockArray<Entry> entries_;
 };
 
-// Every file a scan claimed: folder, name and the number of the claiming scan.
+// Every file a scan claimed: folder, name, the number of the claiming scan, and the file's device
+// and inode at that moment, so that removal acts on that file and no other.
 class FoundList {
 public:
     explicit FoundList(PathStore& store) : store_(store) {}
 
     int32_t FoundCount() const { return count_; }
-    std::string_view FoundName(int32_t k) const { return store_.Name(At(k).name); }
+    std::string_view FoundName(int32_t k) const { return store_.Name({At(k).nameOffset, At(k).nameLength}); }
     std::string FoundFolder(int32_t k) const { return store_.FolderPath(At(k).folder); }
     int16_t FoundReason(int32_t k) const { return At(k).reason; }
+    platform::FileId FoundId(int32_t k) const { return {At(k).device, At(k).inode}; }
+    // The walk root the file was found under (PathStore::RootIndexOf).
+    uint32_t FoundRoot(int32_t k) const { return store_.RootIndexOf(At(k).folder); }
+    const PathStore& Paths() const { return store_; }
 
-    void Add(PathStore::FolderId folder, PathStore::NameRef name, int16_t reason);
+    // `id`: the file's device and inode; {} when unknown, and then removal never touches it.
+    void Add(PathStore::FolderId folder, PathStore::NameRef name, int16_t reason, platform::FileId id);
     // Empties the lists; the count stays unless asked (the end of a run keeps it).
     void Erase(bool keepCount);
 
 private:
     struct Entry {
-        PathStore::NameRef name;
+        uint64_t nameOffset;
+        uint64_t device;
+        uint64_t inode;
+        uint32_t nameLength;
         uint32_t folder;
         int16_t reason;
     };

@@ -435,7 +435,8 @@ void ScanRun::DirSearch(std::string_view folder, bool firstLevel)
         WalkFolder open;
         const auto host = platform::Drives::Get().ToHost(path);
         if (host && open.Open(*host)) {
-            const PathStore::FolderId id = c_.results.Paths().AddRoot(path, *host);
+            const PathStore::FolderId id =
+                c_.results.Paths().AddRoot(path, *host, platform::FileId{open.Device(), open.Inode()});
             WalkOpenFolder(open, id, path, firstLevel, 0);
         }
     }
@@ -545,10 +546,13 @@ bool ScanRun::FileTypeScan()
         }
         nameZ.assign(name);
         WalkStat st;
-        const std::optional<uint64_t> size =
-            folderFd.IsOpen() && folderFd.Stat(nameZ.c_str(), st) ? std::optional<uint64_t>(st.size) : std::nullopt;
+        const bool present = folderFd.IsOpen() && folderFd.Stat(nameZ.c_str(), st);
+        // The file claimed is the one removal may act on later: its device and inode are read
+        // here, with its size.
+        const std::optional<uint64_t> size = present ? std::optional<uint64_t>(st.size) : std::nullopt;
+        const platform::FileId id = present ? platform::FileId{st.device, st.inode} : platform::FileId{};
         // A dropped entry has the last entry moved into its place, which is examined next.
-        if (AddFound(folderText, int16_t(claim), name, i, true, size) == AddResult::Dropped) --i;
+        if (AddFound(folderText, int16_t(claim), name, i, true, size, id) == AddResult::Dropped) --i;
     }
     location_ = outer;
     return !c_.pacing.Cancelled();
@@ -561,11 +565,14 @@ ScanRun::AddResult ScanRun::ListAddItem(std::string_view strFolder, int16_t intR
     const bool known = position >= 1 && position <= walk.WalkCount();
     const bool sameEntry = known && walk.WalkName(position) == strFilename && walk.WalkFolder(position) == strFolder;
     const std::optional<uint64_t> size = known ? platform::HostFileSize(walk.HostPath(position)) : std::nullopt;
-    return AddFound(strFolder, intReason, strFilename, position, sameEntry, size);
+    platform::FileId id;
+    if (!sameEntry || !platform::HostFileId(walk.HostPath(position), id)) id = {};
+    return AddFound(strFolder, intReason, strFilename, position, sameEntry, size, id);
 }
 
 ScanRun::AddResult ScanRun::AddFound(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
-                                     int32_t position, bool sameEntry, std::optional<uint64_t> size)
+                                     int32_t position, bool sameEntry, std::optional<uint64_t> size,
+                                     platform::FileId id)
 {
     const char* outer = location_;
     location_ = "ListAddItem";
@@ -603,11 +610,12 @@ ScanRun::AddResult ScanRun::AddFound(std::string_view strFolder, int16_t intReas
 
     // The walk entry's own folder and name when they are the ones given, so nothing is stored twice.
     if (sameEntry) {
-        results.Found.Add(walk.FolderId(position), walk.NameRefOf(position), intReason);
+        results.Found.Add(walk.FolderId(position), walk.NameRefOf(position), intReason, id);
     } else {
+        // A file the walk did not list as given: no record of where it lies on the host.
         PathStore& paths = results.Paths();
         const PathStore::FolderId folder = paths.AddRoot(strFolder, std::string());
-        results.Found.Add(folder, paths.AddName(strFilename), intReason);
+        results.Found.Add(folder, paths.AddName(strFilename), intReason, platform::FileId{});
     }
     location_ = outer;
     return AddResult::Recorded;

@@ -126,7 +126,7 @@ private:
     bool IsExcludedFolder(std::string_view folderPath) const;
     bool IsExcludedFile(std::string_view name) const;
     AddResult AddFound(std::string_view strFolder, int16_t intReason, std::string_view strFilename, int32_t position,
-                       bool sameEntry, std::optional<uint64_t> size);
+                       bool sameEntry, std::optional<uint64_t> size, platform::FileId id);
     bool TidyUp();
     void EndCancelled();
     CompletedScan MakeCompletedScan() const;

@@ -3,8 +3,10 @@
 //   report_bench tree [n...]  builds, tags, walks and thins reports of 25,000, 50,000 and
 //                          100,000 found files (or the sizes given) and prints each step's time
 //                          with the ratio to the size before (about 2.0 when a step grows linearly)
-//   report_bench removal   removes 10,000 Delete-tagged files to the Trash through StartDeletion
-//                          and times "gio trash" and "trash-put" on equal sets of files
+//   report_bench removal   removes 10,000 Delete-tagged files through StartDeletion, to the Trash
+//                          and immediately, with the share of each step that method takes (the
+//                          Trash calls, the snapshots of open files, the lock probe), and times
+//                          "gio trash" and "trash-put" on equal sets of files
 //
 // Everything happens in a temporary home whose folder is mapped as drive C:, so the Trash used
 // is that home's own.
@@ -28,6 +30,8 @@
 #include "kernel/KernelSettings.h"
 #include "kernel/Messages.h"
 #include "platform/Drives.h"
+#include "platform/FoundFile.h"
+#include "platform/OpenFiles.h"
 #include "platform/RenameProbe.h"
 #include "removal/RemovalEngine.h"
 #include "report/FindAndTag.h"
@@ -123,12 +127,16 @@ void MakeFiles(const std::filesystem::path& drive, int n, scan::ScanResults& res
         const std::string name = "d" + std::to_string(dir);
         if (i % 1000 == 0) {
             std::filesystem::create_directories(drive / name);
-            folder = results.Paths().AddRoot("C:\\" + name + "\\", (drive / name).string());
+            platform::FileId folderId;
+            platform::HostFileId((drive / name).string(), folderId);
+            folder = results.Paths().AddRoot("C:\\" + name + "\\", (drive / name).string(), folderId);
         }
         const int kind = i % 6;
         const std::string file = "f" + std::to_string(i) + "." + kExtensions[kind];
         std::ofstream(drive / name / file) << (i % 7 == 0 ? "KEEP" : "waste") << i;
-        results.Found.Add(folder, results.Paths().AddName(file), int16_t(kind + 1));
+        platform::FileId id;
+        platform::HostFileId((drive / name / file).string(), id);
+        results.Found.Add(folder, results.Paths().AddName(file), int16_t(kind + 1), id);
     }
 }
 
@@ -241,16 +249,22 @@ double TimeTool(const std::string& tool, const std::filesystem::path& folder, co
     });
 }
 
-void Removal()
+struct RemovalTimes {
+    double total = 0, trash = 0, snapshots = 0;
+    int trashCalls = 0, snapshotCount = 0, errors = 0, left = 0, removed = 0;
+};
+
+// StartDeletion over n Delete-tagged files by one method, timing the steps it hands to the
+// platform through the engine's own seams.
+RemovalTimes TimeStartDeletion(int n, bool recycling)
 {
-    constexpr int n = 10000;
     test::TestHome home;
     const auto drive = home.MakeDrive('C');
     std::filesystem::create_directories(drive / "app");
     ScanRegistry registry;
     FillRegistry(registry);
     KernelSettings settings;
-    settings.DefaultDelete = 1;
+    settings.DefaultDelete = recycling ? 1 : 0;
     SilentMessages messages;
     AbortOnCrash crash;
     report::ScanReport report(registry, settings, messages, crash, "C:\\app\\hidlist.dat");
@@ -266,19 +280,84 @@ void Removal()
     all.replaceTag = report::kTagDelete;
     for (report::EntryId c : report.Tree().Children(report.Tree().AtPosition(1)))
         report::FindAndTag(report, report.Tree().PositionOf(c), all);
-    std::printf("Delete-tagged files: %d\n", report.delFileCount);
+    if (report.delFileCount != n) {
+        std::fprintf(stderr, "%d of %d files Delete-tagged\n", report.delFileCount, n);
+        std::exit(6);
+    }
 
+    RemovalTimes t;
     removal::RemovalView removalView;
     removal::RemovalEngine engine(report, settings, messages, pacing, removalView);
-    int calls = 0;
-    engine.SetTrashCall([&calls](const std::vector<std::string>& paths) {
-        ++calls;
-        return platform::MoveToTrash(paths);
+    engine.SetTrashCall([&t](const std::vector<platform::FoundFile>& files) {
+        ++t.trashCalls;
+        std::vector<platform::TrashOutcome> outcomes;
+        t.trash += Seconds([&] { outcomes = platform::MoveToTrash(files); });
+        return outcomes;
+    });
+    engine.SetOpenFilesCall([&t] {
+        ++t.snapshotCount;
+        platform::OpenFileSet set;
+        t.snapshots += Seconds([&] { set = platform::OpenFileSet::Snapshot(); });
+        return set;
     });
     removal::RemovalSummary summary;
-    const double ours = Seconds([&] { summary = engine.StartDeletion(-1, false); });
-    std::printf("StartDeletion: %d files in %.3f s (%d Trash calls, %d errors, %d left in the report)\n",
-                summary.RemovedCount(), ours, calls, summary.errorCount, report.delFileCount);
+    t.total = Seconds([&] { summary = engine.StartDeletion(-1, false); });
+    t.errors = summary.errorCount;
+    t.removed = summary.RemovedCount();
+    t.left = report.delFileCount;
+    return t;
+}
+
+double Share(double part, double whole)
+{
+    return whole > 0 ? 100.0 * part / whole : 0;
+}
+
+void Removal()
+{
+    constexpr int n = 10000;
+    const RemovalTimes toTrash = TimeStartDeletion(n, true);
+    const double ours = toTrash.total;
+    std::printf("StartDeletion to the Trash: %d files in %.3f s (%d errors, %d left in the report)\n", toTrash.removed,
+                toTrash.total, toTrash.errors, toTrash.left);
+    std::printf("  %-34s %.3f s (%.0f%%)\n", (std::to_string(toTrash.trashCalls) + " Trash calls").c_str(), toTrash.trash,
+                Share(toTrash.trash, toTrash.total));
+    std::printf("  %-34s %.3f s (%.0f%%)\n", (std::to_string(toTrash.snapshotCount) + " snapshots of open files").c_str(),
+                toTrash.snapshots, Share(toTrash.snapshots, toTrash.total));
+    const double rest = toTrash.total - toTrash.trash - toTrash.snapshots;
+    std::printf("  %-34s %.3f s (%.0f%%)\n", "checks of the found files, report", rest, Share(rest, toTrash.total));
+    std::printf("  %-34s (the move is the probe)\n", "no lock probe");
+
+    const RemovalTimes immediate = TimeStartDeletion(n, false);
+    std::printf("StartDeletion immediately: %d files in %.3f s (%d errors, %d left in the report)\n",
+                immediate.removed, immediate.total, immediate.errors, immediate.left);
+    std::printf("  %-34s %.3f s (%.0f%%)\n",
+                (std::to_string(immediate.snapshotCount) + " snapshots of open files").c_str(), immediate.snapshots,
+                Share(immediate.snapshots, immediate.total));
+
+    test::TestHome home;
+    home.MakeDrive('C');
+    // The lock probe alone (two renames per file, against an empty snapshot), to show its share
+    // of the immediate removal, which probes every file; the Trash never does.
+    {
+        const auto folder = home.Root() / "drive-C" / "probe";
+        MakePlainFiles(folder, n);
+        std::vector<platform::FoundFile> files(n);
+        for (int i = 0; i < n; ++i)
+            if (!platform::RecordFoundFile(folder.string(), "f" + std::to_string(i) + ".tmp", files[size_t(i)]))
+                std::exit(5);
+        // One folder: every handle shares its open folder, so they are all made before the clock runs.
+        platform::FoundFiles found;
+        std::vector<platform::FoundHandle> handles;
+        for (const platform::FoundFile& file : files) handles.push_back(found.Open(file));
+        const platform::OpenFileSet nothingOpen;
+        const double seconds = Seconds([&] {
+            for (size_t i = 0; i < files.size(); ++i)
+                if (!platform::ProbeFound(handles[i], files[i].id, removal::kProbeName, nothingOpen).ok) std::exit(5);
+        });
+        std::printf("  %-34s %.3f s (%.0f%% of the immediate removal)\n", "the lock probe alone", seconds,
+                    Share(seconds, immediate.total));
+    }
 
     // The floor: a plain loop of one .trashinfo file and one rename per file.
     {
@@ -298,18 +377,6 @@ void Removal()
             }
         });
         std::printf("%-13s %d files in %.3f s\n", "plain loop", n, seconds);
-    }
-
-    // The lock probe alone (two renames per file), to show its share of StartDeletion.
-    {
-        const auto folder = home.Root() / "drive-C" / "probe";
-        MakePlainFiles(folder, n);
-        const double seconds = Seconds([&] {
-            for (int i = 0; i < n; ++i)
-                if (!platform::ProbeByRename("C:\\probe\\f" + std::to_string(i) + ".tmp", removal::kProbeName).ok)
-                    std::exit(5);
-        });
-        std::printf("%-13s %d files in %.3f s\n", "probe alone", n, seconds);
     }
 
     // The same number of files for each tool, named alike, in a fresh folder each.

@@ -35,15 +35,22 @@ class TrashTest : public ::testing::Test {
 protected:
     test::TestHome home;
     fs::path c = home.MakeDrive('C');
-    fs::path h = home.MapDrive('H', home.Home());
     fs::path trash = home.Home() / ".local/share/Trash";
+
+    // The file at `relative` below drive C:'s folder, found now.
+    FoundFile Found(const std::string& relative, const fs::path& anchor = {}) const
+    {
+        FoundFile file;
+        EXPECT_TRUE(RecordFoundFile((anchor.empty() ? c : anchor).string(), relative, file)) << relative;
+        return file;
+    }
 };
 
 TEST_F(TrashTest, TrashedFileCanBeRestoredFromItsInfo)
 {
     const fs::path original = test::TestHome::WriteFile(c / "docs" / "Report 1%.txt", "contents");
     const time_t before = time(nullptr);
-    const auto outcomes = MoveToTrash({"c:\\DOCS\\report 1%.TXT"});
+    const auto outcomes = MoveToTrash({Found("docs/Report 1%.txt")});
     ASSERT_EQ(outcomes.size(), 1u);
     ASSERT_TRUE(outcomes[0].trashed) << outcomes[0].error;
     EXPECT_FALSE(fs::exists(original));
@@ -64,14 +71,14 @@ TEST_F(TrashTest, TrashedFileCanBeRestoredFromItsInfo)
 TEST_F(TrashTest, SameNamesGetFreshTrashNames)
 {
     for (const char* folder : {"a", "b", "c"}) test::TestHome::WriteFile(c / folder / "x.log", folder);
-    const auto batch = MoveToTrash({"C:\\a\\x.log", "C:\\b\\x.log"});
+    const auto batch = MoveToTrash({Found("a/x.log"), Found("b/x.log")});
     ASSERT_TRUE(batch[0].trashed && batch[1].trashed);
-    ASSERT_TRUE(MoveToTrash({"C:\\c\\x.log"})[0].trashed);
+    ASSERT_TRUE(MoveToTrash({Found("c/x.log")})[0].trashed);
 
     // A file left without its info still holds its name.
     test::TestHome::WriteFile(trash / "files" / "y.txt", "orphan");
     test::TestHome::WriteFile(c / "y.txt", "new");
-    ASSERT_TRUE(MoveToTrash({"C:\\y.txt"})[0].trashed);
+    ASSERT_TRUE(MoveToTrash({Found("y.txt")})[0].trashed);
 
     const struct {
         const char* trashName;
@@ -88,22 +95,34 @@ TEST_F(TrashTest, SameNamesGetFreshTrashNames)
     EXPECT_FALSE(fs::exists(trash / "info" / "y.txt.trashinfo"));
 }
 
-TEST_F(TrashTest, BatchReportsEachPathOnItsOwn)
+TEST_F(TrashTest, BatchReportsEachFileOnItsOwn)
 {
     test::TestHome::WriteFile(c / "one.txt", "1");
     test::TestHome::WriteFile(c / "two.txt", "2");
-    const auto outcomes =
-        MoveToTrash({"C:\\one.txt", "C:\\vanished.txt", "Q:\\off-drive.txt", "C:\\two.txt", "C:\\"});
+    test::TestHome::WriteFile(c / "vanished.txt", "3");
+    test::TestHome::WriteFile(c / "renewed.txt", "4");
+    const FoundFile vanished = Found("vanished.txt");
+    const FoundFile renewed = Found("renewed.txt");
+    fs::remove(c / "vanished.txt");
+    test::TestHome::WriteFile(c / "VANISHED.TXT", "a case variant stays where it is");
+    fs::rename(c / "renewed.txt", c / "renewed.kept");   // keeps its inode from being reused
+    test::TestHome::WriteFile(c / "renewed.txt", "another file of the same name");
+    FoundFile root = Found("one.txt");
+    root.relative.clear();
+
+    const auto outcomes = MoveToTrash({Found("one.txt"), vanished, renewed, Found("two.txt"), root});
     ASSERT_EQ(outcomes.size(), 5u);
     EXPECT_TRUE(outcomes[0].trashed);
-    EXPECT_TRUE(outcomes[0].error.empty());
-    for (size_t i : {1u, 2u}) {
-        EXPECT_FALSE(outcomes[i].trashed);
-        EXPECT_EQ(outcomes[i].error, SystemErrorText(ENOENT));
-    }
+    EXPECT_TRUE(outcomes[0].errorText.empty());
+    EXPECT_EQ(outcomes[1].state, FoundState::Gone);
+    EXPECT_EQ(outcomes[1].errorText, SystemErrorText(ENOENT));
+    EXPECT_EQ(outcomes[2].state, FoundState::Replaced);
     EXPECT_TRUE(outcomes[3].trashed);
     EXPECT_FALSE(outcomes[4].trashed) << "a drive root stays where it is";
-    EXPECT_FALSE(outcomes[4].error.empty());
+    EXPECT_EQ(outcomes[4].error, EPERM);
+    for (size_t i : {1u, 2u, 4u}) EXPECT_FALSE(outcomes[i].trashed);
+    EXPECT_TRUE(fs::exists(c / "VANISHED.TXT"));
+    EXPECT_TRUE(fs::exists(c / "renewed.txt"));
     EXPECT_TRUE(fs::is_directory(c));
     EXPECT_TRUE(fs::exists(trash / "files" / "two.txt"));
     EXPECT_EQ(std::distance(fs::directory_iterator(trash / "info"), fs::directory_iterator()), 2);
@@ -113,39 +132,49 @@ TEST_F(TrashTest, BatchReportsEachPathOnItsOwn)
 TEST_F(TrashTest, FailedMoveLeavesNoInfoBehind)
 {
     test::TestHome::WriteFile(c / "first.txt", "1");
-    ASSERT_TRUE(MoveToTrash({"C:\\first.txt"})[0].trashed);
+    ASSERT_TRUE(MoveToTrash({Found("first.txt")})[0].trashed);
     // The trash cannot go into itself: the rename fails after the info was written.
-    const auto outcome = MoveToTrash({"H:\\.local\\share\\Trash"})[0];
+    const auto outcome = MoveToTrash({Found(".local/share/Trash", home.Home())})[0];
     EXPECT_FALSE(outcome.trashed);
-    EXPECT_FALSE(outcome.error.empty());
+    EXPECT_EQ(outcome.state, FoundState::Same);
+    EXPECT_NE(outcome.error, 0);
+    EXPECT_EQ(outcome.errorText, SystemErrorText(outcome.error));
     EXPECT_TRUE(fs::exists(trash / "files" / "first.txt"));
     EXPECT_EQ(std::distance(fs::directory_iterator(trash / "info"), fs::directory_iterator()), 1);
 }
 
-TEST_F(TrashTest, IsInTrashKnowsEveryKindOfTrashFolder)
+TEST_F(TrashTest, PlaceInTrashKnowsEveryKindOfTrashFolder)
 {
-    test::TestHome::WriteFile(c / "gone.txt", "x");
-    ASSERT_TRUE(MoveToTrash({"C:\\gone.txt"})[0].trashed);
-    const uid_t uid = getuid();
-    const std::string top = ".Trash-" + std::to_string(uid);
-    test::TestHome::WriteFile(c / top / "files" / "y", "x");
-    test::TestHome::WriteFile(c / ".Trash" / std::to_string(uid) / "files" / "z", "x");
+    fs::create_directories(trash / "files" / "folder");
+    fs::create_directories(trash / "info");
+    const std::string uid = std::to_string(getuid());
+    fs::create_directories(c / (".Trash-" + uid) / "files" / "deep");
+    fs::create_directories(c / ".Trash" / uid / "files");
+    fs::create_directories(c / ".Trash-abc" / "files");
+    // The home trash reached through a link is the home trash still.
+    fs::create_symlink(trash, c / "trash-link");
     const struct {
-        std::string path;
-        bool inTrash;
+        fs::path folder;
+        bool inTrash, isFilesFolder;
     } cases[] = {
-        {"H:\\.local\\share\\Trash\\files\\gone.txt", true},
-        {"h:\\.LOCAL\\SHARE\\trash\\FILES\\GONE.TXT", true},
-        {"H:\\.local\\share\\Trash\\info\\gone.txt.trashinfo", true},
-        {"H:\\.local\\share\\Trash", false},
-        {"H:\\.local\\share\\Trashcan\\x", false},
-        {"C:\\" + top + "\\files\\y", true},
-        {"C:\\.Trash\\" + std::to_string(uid) + "\\files\\z", true},
-        {"C:\\.Trash-abc\\files\\y", false},
-        {"C:\\gone.txt", false},
-        {"Q:\\.Trash-0\\files\\y", false},
+        {trash / "files", true, true},
+        {trash / "files" / "folder", true, false},
+        {trash / "info", true, false},
+        {trash, true, false},
+        {c / (".Trash-" + uid) / "files", true, true},
+        {c / (".Trash-" + uid) / "files" / "deep", true, false},
+        {c / ".Trash" / uid / "files", true, true},
+        {c / ".Trash-abc" / "files", false, false},
+        {c, false, false},
     };
-    for (const auto& k : cases) EXPECT_EQ(IsInTrash(k.path), k.inTrash) << k.path;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.folder);
+        const fs::path resolved = fs::canonical(k.folder);
+        const TrashPlace place = PlaceInTrash(resolved.string());
+        EXPECT_EQ(place.inTrash, k.inTrash);
+        EXPECT_EQ(place.isFilesFolder, k.isFilesFolder);
+    }
+    EXPECT_TRUE(PlaceInTrash(fs::canonical(c / "trash-link" / "files").string()).isFilesFolder);
 }
 
 TEST_F(TrashTest, FileOnAnotherFileSystemGoesToTheTrashAtItsTop)
@@ -176,12 +205,15 @@ TEST_F(TrashTest, FileOnAnotherFileSystemGoesToTheTrashAtItsTop)
         }
     } cleanUp{folder, topTrash, name, !hadTopTrash};
 
-    home.MapDrive('S', folder);
     test::TestHome::WriteFile(folder / name, "elsewhere");
-    const auto outcome = MoveToTrash({"S:\\" + name})[0];
-    ASSERT_TRUE(outcome.trashed) << outcome.error;
+    // Reached through a link on the home file system: the trash is chosen from where the file
+    // really lies, and names it relative to the top of that file system.
+    const fs::path link = home.Root() / "shm-link";
+    fs::create_symlink(folder, link);
+    const auto outcome = MoveToTrash({Found(name, link)})[0];
+    ASSERT_TRUE(outcome.trashed) << outcome.errorText;
     EXPECT_TRUE(fs::exists(topTrash / "files" / name));
-    EXPECT_EQ(ReadTrashInfo(topTrash / "info" / (name + ".trashinfo"))["Path"], (folder / name).string());
+    EXPECT_EQ(ReadTrashInfo(topTrash / "info" / (name + ".trashinfo"))["Path"], folder.filename().string() + "/" + name);
     EXPECT_FALSE(fs::exists(trash / "files" / name)) << "never copied to the home trash";
     if (!hadTopTrash) {
         EXPECT_EQ(fs::status(topTrash).permissions(), fs::perms(0700));

@@ -16,6 +16,7 @@
 #include "kernel/KernelSettings.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
+#include "platform/OpenFiles.h"
 #include "report/ScanReport.h"
 #include "scan/Pacing.h"
 #include "scan/ScanResults.h"
@@ -112,13 +113,20 @@ public:
         return *platform::Drives::Get().ToHost(windowsPath);
     }
 
+    // Records a found file as the scan run does, with its folder as the walk's root and the
+    // device and inode both have now (none for a file that does not exist).
     void Found(const std::string& path, int scan)
     {
         const std::string folder = FolderOf(path);
         auto it = folders.find(folder);
-        if (it == folders.end())
-            it = folders.emplace(folder, results.Paths().AddRoot(folder, Host(folder).string())).first;
-        results.Found.Add(it->second, results.Paths().AddName(FileNameOf(path)), int16_t(scan));
+        if (it == folders.end()) {
+            platform::FileId folderId;
+            platform::HostFileId(Host(folder).string(), folderId);
+            it = folders.emplace(folder, results.Paths().AddRoot(folder, Host(folder).string(), folderId)).first;
+        }
+        platform::FileId id;
+        platform::HostFileId(Host(path).string(), id);
+        results.Found.Add(it->second, results.Paths().AddName(FileNameOf(path)), int16_t(scan), id);
     }
 
     bool Build() { return report.ActivateNodes(results, pacing); }

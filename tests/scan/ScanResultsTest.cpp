@@ -91,7 +91,10 @@ TEST(ScanResults, WalkListKeepsFoldersOnceAndDropsByMovingTheLast)
     EXPECT_EQ(r.Walk.WalkCount(), 2);
     EXPECT_EQ(r.Walk.WalkName(2), "d.txt");
 
-    r.Found.Add(deep, r.Walk.NameRefOf(2), 7);
+    r.Found.Add(deep, r.Walk.NameRefOf(2), 7, platform::FileId{3, 99});
+    EXPECT_EQ(r.Found.FoundName(1), "d.txt");
+    EXPECT_EQ(r.Found.FoundId(1), (platform::FileId{3, 99}));
+    EXPECT_EQ(r.Found.FoundRoot(1), 0u);
     r.EraseLists(false);
     EXPECT_EQ(r.Walk.WalkCount(), 0);
     EXPECT_EQ(r.Found.FoundCount(), 1);   // a finished run keeps the count

@@ -1,0 +1,222 @@
+#include "platform/FoundFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <string_view>
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace vl::platform {
+namespace {
+
+FileId IdOf(const struct stat& st)
+{
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+// The walk records plain names only: no empty part, no "." or "..", nothing absolute.
+bool PlainRelative(std::string_view relative)
+{
+    if (relative.empty() || relative.front() == '/') return false;
+    size_t start = 0;
+    for (;;) {
+        size_t end = relative.find('/', start);
+        if (end == std::string_view::npos) end = relative.size();
+        const std::string_view part = relative.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == relative.size()) return true;
+        start = end + 1;
+    }
+}
+
+// Why the folder `name` below `at` could not be opened without following a link.
+FoundState Classify(int at, const std::string& name, int openError, int& error)
+{
+    struct stat st {};
+    if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return FoundState::Gone;
+        error = errno;
+        return FoundState::Unreachable;
+    }
+    if (S_ISLNK(st.st_mode)) return FoundState::LinkOnPath;
+    if (!S_ISDIR(st.st_mode)) return FoundState::Replaced;
+    error = openError;
+    return FoundState::Unreachable;
+}
+
+// The whole way in one call where the kernel can refuse every link on it; -1 otherwise (the
+// caller then goes name by name, which also tells why a way is refused).
+int OpenBeneath(int at, const std::string& path)
+{
+#ifdef SYS_openat2
+    open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    return int(syscall(SYS_openat2, at, path.c_str(), &how, sizeof how));
+#else
+    (void)at;
+    (void)path;
+    return -1;
+#endif
+}
+
+} // namespace
+
+bool RecordFoundFile(const std::string& anchor, const std::string& relative, FoundFile& out)
+{
+    struct stat folder {}, file {};
+    if (stat(anchor.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return false;
+    const std::string path = anchor.empty() || anchor.back() == '/' ? anchor + relative : anchor + "/" + relative;
+    if (lstat(path.c_str(), &file) != 0) return false;
+    out = FoundFile{anchor, IdOf(folder), relative, IdOf(file)};
+    return true;
+}
+
+FoundFiles::~FoundFiles()
+{
+    CloseFolder();
+    CloseAnchor();
+}
+
+void FoundFiles::CloseFolder()
+{
+    if (folderFd_ >= 0) close(folderFd_);
+    folderFd_ = -1;
+    folderKey_.clear();
+    folderPath_.clear();
+}
+
+void FoundFiles::CloseAnchor()
+{
+    if (anchorFd_ >= 0) close(anchorFd_);
+    anchorFd_ = -1;
+    anchorPath_.clear();
+}
+
+FoundState FoundFiles::OpenAnchor(const FoundFile& file, int& error)
+{
+    if (anchorFd_ >= 0 && anchorPath_ == file.anchor && anchorId_ == file.anchorId) return FoundState::Same;
+    CloseFolder();
+    CloseAnchor();
+    const int fd = open(file.anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return FoundState::Gone;
+        if (errno == ENOTDIR) return FoundState::Replaced;
+        error = errno;
+        return FoundState::Unreachable;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || IdOf(st) != file.anchorId) {
+        close(fd);
+        // Followed like the walk followed it, the anchor leads elsewhere now; say so when a link
+        // has taken its place.
+        struct stat own {};
+        const bool link = lstat(file.anchor.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+        return link ? FoundState::LinkOnPath : FoundState::Replaced;
+    }
+    anchorFd_ = fd;
+    anchorPath_ = file.anchor;
+    anchorId_ = file.anchorId;
+    return FoundState::Same;
+}
+
+FoundState FoundFiles::OpenFolder(const std::string& folder, int& error)
+{
+    std::string key = anchorPath_ + '\n' + folder;
+    if (folderFd_ >= 0 && key == folderKey_) return FoundState::Same;
+    CloseFolder();
+    int fd = folder.empty() ? fcntl(anchorFd_, F_DUPFD_CLOEXEC, 0) : OpenBeneath(anchorFd_, folder);
+    if (fd < 0 && !folder.empty()) {
+        int at = anchorFd_;
+        size_t start = 0;
+        while (start < folder.size()) {
+            size_t end = folder.find('/', start);
+            if (end == std::string::npos) end = folder.size();
+            const std::string part = folder.substr(start, end - start);
+            const int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) {
+                const int openError = errno;
+                const FoundState state = Classify(at, part, openError, error);
+                if (at != anchorFd_) close(at);
+                return state;
+            }
+            if (at != anchorFd_) close(at);
+            at = next;
+            start = end + 1;
+        }
+        fd = at;
+    }
+    if (fd < 0) {
+        error = errno;
+        return FoundState::Unreachable;
+    }
+    folderFd_ = fd;
+    folderKey_ = std::move(key);
+    return FoundState::Same;
+}
+
+FoundHandle FoundFiles::Open(const FoundFile& file)
+{
+    FoundHandle handle;
+    if (!PlainRelative(file.relative)) {
+        // A drive root, or a record no walk could have made.
+        handle.state = FoundState::Unreachable;
+        handle.error = file.relative.empty() ? EPERM : EINVAL;
+        return handle;
+    }
+    handle.state = OpenAnchor(file, handle.error);
+    if (handle.state != FoundState::Same) return handle;
+    const size_t slash = file.relative.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : file.relative.substr(0, slash);
+    handle.state = OpenFolder(folder, handle.error);
+    if (handle.state != FoundState::Same) return handle;
+
+    std::string name = slash == std::string::npos ? file.relative : file.relative.substr(slash + 1);
+    struct stat st {};
+    if (fstatat(folderFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        handle.error = errno;
+        handle.state = errno == ENOENT ? FoundState::Gone : FoundState::Unreachable;
+        return handle;
+    }
+    // A record without an identity cannot be checked, so it is never acted on.
+    if (file.id == FileId{} || IdOf(st) != file.id) {
+        handle.state = FoundState::Replaced;
+        return handle;
+    }
+    handle.state = FoundState::Same;
+    handle.folder = folderFd_;
+    handle.name = std::move(name);
+    handle.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    return handle;
+}
+
+const std::string& FoundFiles::FolderPath(const FoundHandle& handle)
+{
+    if (folderPath_.empty() && handle.folder == folderFd_ && folderFd_ >= 0) {
+        char target[PATH_MAX];
+        const std::string link = "/proc/self/fd/" + std::to_string(folderFd_);
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0) {
+            folderPath_.assign(target, size_t(n));
+        } else {
+            // Without /proc the anchor's own path leads there, as the walk went.
+            folderPath_ = anchorPath_;
+            const size_t newline = folderKey_.find('\n');
+            const std::string below = newline == std::string::npos ? std::string() : folderKey_.substr(newline + 1);
+            if (!below.empty()) folderPath_ += (folderPath_.back() == '/' ? "" : "/") + below;
+        }
+    }
+    return folderPath_;
+}
+
+int DeleteFound(const FoundHandle& handle)
+{
+    if (handle.state != FoundState::Same || handle.folder < 0) return ENOENT;
+    return unlinkat(handle.folder, handle.name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+} // namespace vl::platform
