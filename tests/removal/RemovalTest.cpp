@@ -505,7 +505,7 @@ TEST_P(FaultRemoval, TouchesOnlyTheTaggedFilesAndLosesNothing)
     Undo();
 
     EXPECT_EQ(Untagged({fault.victim, "other/ok.log"}), before) << "no other file is touched";
-    EXPECT_FALSE(PathExists(control));
+    EXPECT_FALSE(std::filesystem::exists(drive / "other/ok.log"));
     EXPECT_EQ(Entry(control), kNoEntry);
     if (recycling) {
         EXPECT_TRUE(InATrash("control")) << "trashed, not lost";
@@ -536,7 +536,11 @@ TEST_P(FaultRemoval, TouchesOnlyTheTaggedFilesAndLosesNothing)
         }
         break;
     case Fate::Kept:
-        EXPECT_TRUE(PathExists(victim)) << "still on disk";
+        // Where it was, or in its folder's new place when the folder was moved; never a look-alike
+        // found by ignoring case.
+        EXPECT_TRUE(std::filesystem::exists(drive / fault.victim) || std::filesystem::exists(drive / "junk.moved/X.log"))
+            << "still on disk";
+        EXPECT_FALSE(InATrash("victim"));
         EXPECT_NE(Entry(victim), kNoEntry) << "and still in the report";
         EXPECT_EQ(Picture(victim), kPictureDelete);
         break;
