@@ -406,6 +406,11 @@ struct FaultCase {
     std::function<void(FaultRemoval&, bool recycling)> after = nullptr;
 };
 
+void PrintTo(const FaultCase& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
 class FaultRemoval : public Removal, public ::testing::WithParamInterface<std::tuple<FaultCase, bool>> {
 public:
     using Removal::Trash;
@@ -491,6 +496,8 @@ TEST_P(FaultRemoval, TouchesOnlyTheTaggedFilesAndLosesNothing)
     locked = File("junk/locked.log", "locked");
     kept = File("junk/keep.log", "kept");
     File("decoy/X.log", "decoy");
+    // Read-only, as many a cache file is: deleting it must not change that first.
+    std::filesystem::permissions(drive / fault.victim, std::filesystem::perms(0444));
     for (const std::string& p : {victim, control, sibling, locked, kept}) Found(p, scan);
     ASSERT_TRUE(Build());
     report.SetTag(Position(victim), kTagDelete, true);
@@ -535,15 +542,19 @@ TEST_P(FaultRemoval, TouchesOnlyTheTaggedFilesAndLosesNothing)
             EXPECT_TRUE(InATrash("victim"));
         }
         break;
-    case Fate::Kept:
+    case Fate::Kept: {
         // Where it was, or in its folder's new place when the folder was moved; never a look-alike
         // found by ignoring case.
-        EXPECT_TRUE(std::filesystem::exists(drive / fault.victim) || std::filesystem::exists(drive / "junk.moved/X.log"))
-            << "still on disk";
+        const auto where = std::filesystem::exists(drive / "junk.moved/X.log") ? drive / "junk.moved/X.log"
+                                                                               : drive / fault.victim;
+        ASSERT_TRUE(std::filesystem::exists(where)) << "still on disk";
         EXPECT_FALSE(InATrash("victim"));
+        EXPECT_EQ(std::filesystem::status(where).permissions(), std::filesystem::perms(0444))
+            << "its mode is left as it was";
         EXPECT_NE(Entry(victim), kNoEntry) << "and still in the report";
         EXPECT_EQ(Picture(victim), kPictureDelete);
         break;
+    }
     case Fate::Vanished:
         EXPECT_EQ(Entry(victim), kNoEntry);
         break;
