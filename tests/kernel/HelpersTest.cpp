@@ -2,10 +2,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/statvfs.h>
+
 #include <gtest/gtest.h>
 
 #include "kernel/Helpers.h"
 #include "platform/Registry.h"
+#include "support/Faults.h"
 #include "support/TestHome.h"
 
 namespace vl {
@@ -96,8 +99,37 @@ TEST(FileHelpers, ExistenceFolderAndSpace)
     EXPECT_FALSE(PathExists("D:\\anything"));
     EXPECT_TRUE(IsFolder("C:\\sub"));
     EXPECT_FALSE(IsFolder("C:\\sub\\file.tmp"));
-    EXPECT_GT(DriveSpace("C:\\", true), 0.0);
-    EXPECT_LE(DriveSpace(" C:\\sub ", false), DriveSpace("C:\\", true));
+}
+
+// Each query is compared with the file system's own figures, so a query that fails (and gives 0)
+// cannot pass: the extended query for a folder given with blanks around it, the older query on
+// the drive root when the folder does not exist, and 0 only when both have nothing to ask.
+TEST(FileHelpers, DriveSpaceComesFromTheVolume)
+{
+    test::TestHome home;
+    auto c = home.MakeDrive('C');
+    std::filesystem::create_directories(c / "Sub");
+    struct statvfs volume {};
+    ASSERT_EQ(statvfs(c.c_str(), &volume), 0);
+    const double unit = double(volume.f_frsize ? volume.f_frsize : volume.f_bsize);
+    const double total = unit * double(volume.f_blocks);
+    ASSERT_GT(total, 0.0);
+
+    EXPECT_EQ(DriveSpace(" C:\\sub ", true), total);
+    EXPECT_EQ(DriveSpace("C:\\no such folder\\", true), total) << "the older query on the root";
+    // Free space moves with everything else on the machine: it must be near the volume's own.
+    const double available = DriveSpace(" C:\\sub ", false);
+    EXPECT_GT(available, 0.0);
+    EXPECT_NEAR(available, unit * double(volume.f_bavail), 64.0 * 1024 * 1024);
+    EXPECT_NEAR(DriveSpace("C:\\no such folder", false), unit * double(volume.f_bavail), 64.0 * 1024 * 1024);
+    EXPECT_EQ(DriveSpace("Q:\\", true), 0.0) << "no drive: both queries fail";
+    EXPECT_EQ(DriveSpace("", false), 0.0);
+
+    // A folder that is a volume of its own: only the extended query can know its size.
+    test::ScratchMount small(c / "Sub", 1024 * 1024);
+    if (!small.Mounted()) GTEST_SKIP() << "mounting a small volume needs root";
+    EXPECT_EQ(DriveSpace(" C:\\sub ", true), 1024.0 * 1024);
+    EXPECT_EQ(DriveSpace(" C:\\sub ", false), 1024.0 * 1024);
 }
 
 TEST(FileIcons, SourceResolution)

@@ -1,22 +1,19 @@
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <memory>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/OpenFiles.h"
+#include "support/Faults.h"
 
 namespace vl::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 struct TempFolder {
     fs::path path = fs::temp_directory_path() / ("vl-open-" + std::to_string(getpid()));
@@ -36,31 +33,6 @@ FileId IdOf(const fs::path& p)
     return id;
 }
 
-// A child that opens the file and waits to be killed.
-pid_t HoldInChild(const fs::path& p)
-{
-    int ready[2];
-    EXPECT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = open(p.c_str(), O_RDONLY);
-        (void)write(ready[1], "x", 1);
-        pause();
-        _exit(fd >= 0 ? 0 : 1);
-    }
-    close(ready[1]);
-    char c;
-    EXPECT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    return child;
-}
-
-void Stop(pid_t child)
-{
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-}
-
 TEST(OpenFiles, FilesHeldByAnyProcessAreInTheSnapshot)
 {
     TempFolder folder;
@@ -68,7 +40,8 @@ TEST(OpenFiles, FilesHeldByAnyProcessAreInTheSnapshot)
     const fs::path bySelf = folder.File("self.log");
     const fs::path byNobody = folder.File("idle.log");
 
-    const pid_t child = HoldInChild(byChild);
+    auto child = std::make_unique<test::HeldOpen>(byChild);
+    ASSERT_TRUE(child->Held());
     const int own = open(bySelf.c_str(), O_RDONLY);
     ASSERT_GE(own, 0);
 
@@ -77,7 +50,7 @@ TEST(OpenFiles, FilesHeldByAnyProcessAreInTheSnapshot)
     EXPECT_TRUE(held.Contains(IdOf(bySelf)));
     EXPECT_FALSE(held.Contains(IdOf(byNobody)));
 
-    Stop(child);
+    child.reset();
     close(own);
     const OpenFileSet later = OpenFileSet::Snapshot();
     EXPECT_FALSE(later.Contains(IdOf(byChild)));

@@ -64,9 +64,13 @@ struct RecordingHost : ScanRunHost {
         walkCount = results.Walk.WalkCount();
         for (int32_t k = 1; k <= results.Walk.WalkCount(); ++k)
             walked.push_back(results.Walk.WalkFolder(k) + std::string(results.Walk.WalkName(k)));
-        for (int32_t k = 1; k <= results.Found.FoundCount(); ++k)
+        for (int32_t k = 1; k <= results.Found.FoundCount(); ++k) {
             found.emplace_back(results.Found.FoundFolder(k) + std::string(results.Found.FoundName(k)),
                                results.Found.FoundReason(k));
+            const uint32_t root = results.Found.FoundRoot(k);
+            identities.push_back({results.Found.FoundId(k), results.Paths().RootHostPath(root),
+                                  results.Paths().RootId(root)});
+        }
         if (onActivate) onActivate(pacing);
     }
     void ScanCompleted(const CompletedScan& scan) override
@@ -81,6 +85,13 @@ struct RecordingHost : ScanRunHost {
     int32_t walkCount = -1;
     std::vector<std::string> walked;
     std::vector<std::pair<std::string, int>> found;
+    // For each found file: its device and inode, and the host path and identity of its walk's root.
+    struct Identity {
+        platform::FileId file;
+        std::string rootHost;
+        platform::FileId root;
+    };
+    std::vector<Identity> identities;
     bool completed = false, cancelled = false;
     int wizardShown = 0;
     CompletedScan summary;

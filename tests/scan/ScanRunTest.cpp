@@ -119,6 +119,32 @@ TEST(ScanRun, QuickSearchSkipsALocationUnderAnExcludedFolder)
     EXPECT_EQ(f.host.summary.tabs[0].caption, "Quick Search");
 }
 
+// Removal later acts on exactly what the scan found: each found file carries its device and
+// inode, and its walk's root the host folder the walk really opened, whatever the location's case.
+TEST(ScanRun, FoundFilesCarryWhatTheWalkSaw)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    TestHome::WriteFile(c / "Temp" / "X.log", "found");
+    TestHome::WriteFile(c / "Temp" / "x.log", "its case variant");
+    f.AddScan({"Log#", {ScanMatch::MatchLocation}, {}, {"C:\\TEMP"}, false});
+    ASSERT_EQ(f.Run(true), ScanRun::Outcome::Completed);
+    ASSERT_EQ(f.host.found.size(), 2u);
+    for (size_t k = 0; k < f.host.found.size(); ++k) {
+        SCOPED_TRACE(f.host.found[k].first);
+        const auto& identity = f.host.identities[k];
+        EXPECT_EQ(identity.rootHost, (c / "Temp").string());
+        platform::FileId root, file;
+        ASSERT_TRUE(platform::HostFileId((c / "Temp").string(), root));
+        const std::string& text = f.host.found[k].first;
+        ASSERT_EQ(text.rfind("C:\\TEMP\\", 0), 0u);
+        ASSERT_TRUE(platform::HostFileId((c / "Temp" / text.substr(text.rfind('\\') + 1)).string(), file));
+        EXPECT_EQ(identity.root, root);
+        EXPECT_EQ(identity.file, file);
+    }
+    EXPECT_NE(f.host.identities[0].file, f.host.identities[1].file);
+}
+
 TEST(ScanRun, QuickSearchWalksAFolderNamedTwiceOnce)
 {
     ScanFixture f;
