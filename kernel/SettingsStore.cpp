@@ -48,24 +48,13 @@ std::string DefaultPath()
 SettingsStore::SettingsStore() : path_(DefaultPath()) {}
 SettingsStore::SettingsStore(std::string hostPath) : path_(std::move(hostPath)) {}
 
-const SettingsStore::Table& SettingsStore::Load() const
+SettingsStore::Table SettingsStore::Parse(std::string_view text)
 {
-    FileStamp stamp;
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0)
-        stamp = FileStamp{true, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, (long long)st.st_ino};
-    if (cached_ && stamp == stamp_) return table_;
-    cached_ = false;
-    table_.clear();
-    auto text = platform::ReadWholeHostFile(path_);
-    stamp_ = stamp;
-    cached_ = true;
-    if (!text) return table_;
-    Table& table = table_;
+    Table table;
     Group* group = nullptr;
-    ForEachLine(*text, [&](std::string_view line) {
+    ForEachLine(text, [&](std::string_view line) {
         if (line.empty()) return;
-        if (line.front() == '[' && line.back() == ']') {
+        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
             std::string name = UnescapeLine(line.substr(1, line.size() - 2));
             group = &table[ToLower(name)];
             group->name = name;
@@ -79,7 +68,7 @@ const SettingsStore::Table& SettingsStore::Load() const
     return table;
 }
 
-bool SettingsStore::Save(const Table& table, std::string* error) const
+std::string SettingsStore::Serialise(const Table& table)
 {
     std::string text;
     for (const auto& [lower, group] : table) {
@@ -88,10 +77,56 @@ bool SettingsStore::Save(const Table& table, std::string* error) const
         for (const auto& [lowerKey, entry] : group.entries)
             text += EscapeLine(entry.key, true) + "=" + EscapeLine(entry.value) + "\r\n";
     }
+    return text;
+}
+
+const SettingsStore::Table& SettingsStore::Load() const
+{
+    FileStamp stamp;
+    struct stat st {};
+    const bool statted = ::stat(path_.c_str(), &st) == 0;
+    const int statError = statted ? 0 : errno;
+    if (statted) stamp = FileStamp{true, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, (long long)st.st_ino};
+    if (cached_ && stamp == stamp_) return table_;
+    cached_ = false;
+    table_.clear();
+    readError_.clear();
+    // Only a store that is not there at all is an empty one; any other failure (no permission,
+    // an input/output error, a folder in its place) is a store we cannot see into.
+    if (statError == ENOENT || statError == ENOTDIR) {
+        stamp_ = stamp;
+        cached_ = true;
+        return table_;
+    }
+    std::string reason = statted ? std::string() : platform::SystemErrorText(statError);
+    auto text = statted ? platform::ReadWholeHostFile(path_, &reason) : std::nullopt;
+    if (!text) {
+        // Not cached: a file made readable again (chmod leaves its time stamp) is read at the next call.
+        readError_ = reason;
+        return table_;
+    }
+    stamp_ = stamp;
+    cached_ = true;
+    table_ = Parse(*text);
+    return table_;
+}
+
+std::optional<SettingsStore::Table> SettingsStore::LoadForWrite(std::string* error) const
+{
+    Table table = Load();   // a copy: the store changes only once it is written
+    if (readError_.empty()) return table;
+    if (error)
+        *error = path_ + ": the settings could not be read (" + readError_ +
+                 "), so they were not written; every setting stored there is kept as it is.";
+    return std::nullopt;
+}
+
+bool SettingsStore::Save(const Table& table, std::string* error) const
+{
     std::string folder = path_.substr(0, path_.rfind('/'));
     platform::CreateHostFolders(folder);
     std::string reason;
-    if (platform::WriteWholeHostFile(path_, text, &reason)) return true;
+    if (platform::WriteWholeHostFile(path_, Serialise(table), &reason)) return true;
     if (error) *error = path_ + ": " + reason;
     return false;
 }
@@ -122,7 +157,9 @@ bool SettingsStore::Set(std::string_view application, std::string_view section, 
 bool SettingsStore::SetMany(std::string_view application, std::string_view section,
                             const std::vector<std::pair<std::string, std::string>>& values, std::string* error)
 {
-    Table table = Load();   // a copy: the store changes only once it is written
+    std::optional<Table> loaded = LoadForWrite(error);
+    if (!loaded) return false;
+    Table& table = *loaded;
     std::string name = GroupName(application, section);
     Group& group = table[ToLower(name)];
     if (group.name.empty()) group.name = name;
@@ -136,10 +173,11 @@ bool SettingsStore::SetMany(std::string_view application, std::string_view secti
 
 bool SettingsStore::DeleteApplication(std::string_view application, std::string* error)
 {
-    Table table = Load();   // a copy: the store changes only once it is written
+    std::optional<Table> table = LoadForWrite(error);
+    if (!table) return false;
     std::string prefix = ToLower(application) + "\\";
-    std::erase_if(table, [&](const auto& item) { return item.first.starts_with(prefix); });
-    return Save(table, error);
+    std::erase_if(*table, [&](const auto& item) { return item.first.starts_with(prefix); });
+    return Save(*table, error);
 }
 
 std::optional<bool> FlagFromText(std::string_view text)

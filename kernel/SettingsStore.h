@@ -2,6 +2,9 @@
 // The per-user settings store: values are texts addressed by application, section and key
 // (keys ignore ASCII case). It lives in $XDG_CONFIG_HOME/velmora/settings and is rewritten
 // whole through a new file renamed over the old one, so a crash never leaves it half written.
+// A store that exists but cannot be read reads as empty (every key takes its default) and is
+// never written: a write would replace every setting it holds, the drive map's neighbours
+// included, by the few being saved.
 
 #include <map>
 #include <optional>
@@ -31,7 +34,6 @@ public:
 
     const std::string& Path() const { return path_; }
 
-private:
     struct Entry {
         std::string key;     // as first written
         std::string value;
@@ -43,9 +45,17 @@ private:
     };
     using Table = std::map<std::string, Group>;
 
+    // The file's text as a table and back; lines that are no group and no value are left out.
+    static Table Parse(std::string_view text);
+    static std::string Serialise(const Table& table);
+
+private:
     // The store as on disk; parsed again only when the file changed, since start-up reads
-    // well over a hundred keys one by one.
+    // well over a hundred keys one by one. A file that cannot be read gives an empty table
+    // and sets `readError_`.
     const Table& Load() const;
+    // The table to change and write back, or none (with the reason) when the file could not be read.
+    std::optional<Table> LoadForWrite(std::string* error) const;
     bool Save(const Table& table, std::string* error) const;
 
     std::string path_;
@@ -57,6 +67,7 @@ private:
     mutable bool cached_ = false;
     mutable FileStamp stamp_;
     mutable Table table_;
+    mutable std::string readError_;   // why the file on disk could not be read; empty when it could
 };
 
 // Conversions of stored texts to the forms of the settings. A text that does not convert

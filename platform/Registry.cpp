@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -23,17 +24,9 @@ namespace {
 // Names are quoted ("\"" and "\\" escaped) or "@" for the default value; values escape
 // "\\", "\n", "\r" and "\t".
 
-struct StoredValue {
-    std::string name;   // as written
-    RegValue value;
-};
-
-struct StoredKey {
-    std::string path;                          // as written, with the root's name
-    std::map<std::string, StoredValue> values; // by lower-cased name
-};
-
-using KeyTable = std::map<std::string, StoredKey>;   // by lower-cased path
+using StoredValue = RegistryFileValue;
+using StoredKey = RegistryFileKey;
+using KeyTable = RegistryFileKeys;
 
 const char* RootName(RegRoot root)
 {
@@ -61,7 +54,7 @@ std::string FullPath(RegRoot root, std::string_view key)
     return path;
 }
 
-bool ParseValueLine(const std::string& line, StoredValue& out)
+bool ParseValueLine(std::string_view line, StoredValue& out)
 {
     size_t pos = 0;
     if (line[0] == '@') {
@@ -82,8 +75,8 @@ bool ParseValueLine(const std::string& line, StoredValue& out)
     if (pos >= line.size() || line[pos] != '=') return false;
     size_t colon = line.find(':', pos + 1);
     if (colon == std::string::npos) return false;
-    std::string type = ToLower(std::string_view(line).substr(pos + 1, colon - pos - 1));
-    std::string data = line.substr(colon + 1);
+    std::string type = ToLower(line.substr(pos + 1, colon - pos - 1));
+    std::string data(line.substr(colon + 1));
     if (type == "sz" || type == "expand_sz") {
         out.value.type = type == "sz" ? REG_SZ : REG_EXPAND_SZ;
         out.value.text = UnescapeLine(data);
@@ -99,15 +92,16 @@ bool ParseValueLine(const std::string& line, StoredValue& out)
     return true;
 }
 
-KeyTable Parse(const std::string& text)
+} // namespace
+
+RegistryFileKeys ParseRegistryFile(std::string_view text)
 {
     KeyTable keys;
     StoredKey* current = nullptr;
-    ForEachLine(text, [&](std::string_view view) {
-        std::string line(view);
+    ForEachLine(text, [&](std::string_view line) {
         if (line.empty() || line[0] == ';' || line[0] == '#') return;
-        if (line[0] == '[' && line.back() == ']') {
-            std::string path = TrimSlashes(std::string_view(line).substr(1, line.size() - 2));
+        if (line[0] == '[' && line.back() == ']' && line.size() >= 2) {
+            std::string path = TrimSlashes(line.substr(1, line.size() - 2));
             StoredKey& key = keys[ToLower(path)];
             key.path = path;
             current = &key;
@@ -119,7 +113,7 @@ KeyTable Parse(const std::string& text)
     return keys;
 }
 
-std::string Serialise(const KeyTable& keys)
+std::string SerialiseRegistryFile(const RegistryFileKeys& keys)
 {
     std::string out;
     for (const auto& [lower, key] : keys) {
@@ -136,6 +130,8 @@ std::string Serialise(const KeyTable& keys)
     return out;
 }
 
+namespace {
+
 // The file is read again whenever it changes on disk, so tests and other programs of the
 // suite see each other's writes.
 struct Cache {
@@ -144,6 +140,7 @@ struct Cache {
     struct timespec mtime {};
     off_t size = -1;
     KeyTable keys;
+    std::string readError;   // why the file on disk could not be read; empty when it could
 };
 
 Cache& TheCache()
@@ -156,29 +153,52 @@ const KeyTable& Current(Cache& cache)
 {
     std::string path = Registry::FilePath();
     struct stat st {};
-    bool exists = ::stat(path.c_str(), &st) == 0;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const int statError = exists ? 0 : errno;
     if (path == cache.path && exists && cache.size == st.st_size && cache.mtime.tv_sec == st.st_mtim.tv_sec &&
         cache.mtime.tv_nsec == st.st_mtim.tv_nsec)
         return cache.keys;
     cache.path = path;
     cache.keys.clear();
     cache.size = -1;
-    std::optional<std::string> text;
-    if (exists && (text = ReadWholeHostFile(path))) {
-        cache.keys = Parse(*text);
+    cache.readError.clear();
+    // Only a file that is not there is an empty registry; one we cannot read is not.
+    if (!exists) {
+        if (statError != ENOENT && statError != ENOTDIR) cache.readError = SystemErrorText(statError);
+        return cache.keys;
+    }
+    std::string reason;
+    if (const std::optional<std::string> text = ReadWholeHostFile(path, &reason)) {
+        cache.keys = ParseRegistryFile(*text);
         cache.size = st.st_size;
         cache.mtime = st.st_mtim;
+    } else {
+        cache.readError = reason;
     }
     return cache.keys;
 }
 
-long Store(Cache& cache, const KeyTable& keys)
+// The keys to change and write back, or none when the file on disk could not be read.
+std::optional<KeyTable> CurrentForWrite(Cache& cache, std::string* error)
+{
+    KeyTable keys = Current(cache);
+    if (cache.readError.empty()) return keys;
+    if (error)
+        *error = cache.path + ": the registry file could not be read (" + cache.readError +
+                 "), so it was not written; every value stored there is kept as it is.";
+    return std::nullopt;
+}
+
+long Store(Cache& cache, const KeyTable& keys, std::string* error)
 {
     std::string path = Registry::FilePath();
     std::string folder = path.substr(0, path.rfind('/'));
     CreateHostFolders(folder);
     cache.path.clear();   // read back on the next query
-    return WriteWholeHostFile(path, Serialise(keys)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    std::string reason;
+    if (WriteWholeHostFile(path, SerialiseRegistryFile(keys), &reason)) return ERROR_SUCCESS;
+    if (error) *error = path + ": " + reason;
+    return ERROR_ACCESS_DENIED;
 }
 
 } // namespace
@@ -224,13 +244,16 @@ bool Registry::KeyExists(RegRoot root, std::string_view key)
     return DesktopRegistryKeyExists(root, key);
 }
 
-long Registry::SetValue(RegRoot root, std::string_view key, std::string_view name, const RegValue& value)
+long Registry::SetValue(RegRoot root, std::string_view key, std::string_view name, const RegValue& value,
+                        std::string* error)
 {
     if (!RootName(root)) return ERROR_INVALID_PARAMETER;
     if (value.type != REG_SZ && value.type != REG_EXPAND_SZ && value.type != REG_DWORD) return ERROR_INVALID_PARAMETER;
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    KeyTable keys = Current(cache);
+    std::optional<KeyTable> loaded = CurrentForWrite(cache, error);
+    if (!loaded) return ERROR_ACCESS_DENIED;
+    KeyTable& keys = *loaded;
     auto k = keys.find(ToLower(FullPath(root, key)));
     if (k == keys.end()) {
         if (!DesktopRegistryKeyExists(root, key)) return ERROR_FILE_NOT_FOUND;
@@ -239,15 +262,17 @@ long Registry::SetValue(RegRoot root, std::string_view key, std::string_view nam
         k = keys.find(ToLower(FullPath(root, key)));
     }
     k->second.values[ToLower(name)] = StoredValue{std::string(name), value};
-    return Store(cache, keys);
+    return Store(cache, keys, error);
 }
 
-long Registry::CreateKey(RegRoot root, std::string_view key)
+long Registry::CreateKey(RegRoot root, std::string_view key, std::string* error)
 {
     if (!RootName(root)) return ERROR_INVALID_PARAMETER;
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    KeyTable keys = Current(cache);
+    std::optional<KeyTable> loaded = CurrentForWrite(cache, error);
+    if (!loaded) return ERROR_ACCESS_DENIED;
+    KeyTable& keys = *loaded;
     // Every parent exists too, as on Windows.
     std::string sub = TrimSlashes(key);
     bool changed = false;
@@ -260,15 +285,17 @@ long Registry::CreateKey(RegRoot root, std::string_view key)
             changed = true;
         }
     }
-    return changed ? Store(cache, keys) : ERROR_SUCCESS;
+    return changed ? Store(cache, keys, error) : ERROR_SUCCESS;
 }
 
-long Registry::DeleteKey(RegRoot root, std::string_view key)
+long Registry::DeleteKey(RegRoot root, std::string_view key, std::string* error)
 {
     if (!RootName(root)) return ERROR_INVALID_PARAMETER;
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    KeyTable keys = Current(cache);
+    std::optional<KeyTable> loaded = CurrentForWrite(cache, error);
+    if (!loaded) return ERROR_ACCESS_DENIED;
+    KeyTable& keys = *loaded;
     std::string lower = ToLower(FullPath(root, key));
     bool found = false;
     for (auto it = keys.begin(); it != keys.end();) {
@@ -279,7 +306,7 @@ long Registry::DeleteKey(RegRoot root, std::string_view key)
             ++it;
         }
     }
-    return found ? Store(cache, keys) : ERROR_FILE_NOT_FOUND;
+    return found ? Store(cache, keys, error) : ERROR_FILE_NOT_FOUND;
 }
 
 } // namespace vl::platform

@@ -11,6 +11,7 @@
 // Key paths and value names compare ignoring ASCII case.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,15 +39,33 @@ struct RegValue {
     uint32_t number = 0;    // REG_DWORD
 };
 
+// The per-user file as keys and values, by lower-cased key path and value name.
+struct RegistryFileValue {
+    std::string name;   // as written; empty for the default value
+    RegValue value;
+};
+struct RegistryFileKey {
+    std::string path;   // as written, with the root's name
+    std::map<std::string, RegistryFileValue> values;
+};
+using RegistryFileKeys = std::map<std::string, RegistryFileKey>;
+
+// The file's text as keys and back; lines that are no key and no value of a known type are left out.
+RegistryFileKeys ParseRegistryFile(std::string_view text);
+std::string SerialiseRegistryFile(const RegistryFileKeys& keys);
+
 class Registry {
 public:
     // The value, or none for a missing key or value. An empty name is the key's default value.
     static std::optional<RegValue> Query(RegRoot root, std::string_view key, std::string_view name);
     static bool KeyExists(RegRoot root, std::string_view key);
     // Writes into the per-user file; the key must exist (Windows RegOpenKeyEx semantics).
-    static long SetValue(RegRoot root, std::string_view key, std::string_view name, const RegValue& value);
-    static long CreateKey(RegRoot root, std::string_view key);
-    static long DeleteKey(RegRoot root, std::string_view key);   // with its subkeys
+    // A file that exists but cannot be read is never written (every value in it would be
+    // lost): the write fails with ERROR_ACCESS_DENIED and `error` says why.
+    static long SetValue(RegRoot root, std::string_view key, std::string_view name, const RegValue& value,
+                         std::string* error = nullptr);
+    static long CreateKey(RegRoot root, std::string_view key, std::string* error = nullptr);
+    static long DeleteKey(RegRoot root, std::string_view key, std::string* error = nullptr);   // with its subkeys
     // Host path of the per-user file.
     static std::string FilePath();
 };

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "kernel/KernelSettings.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
 #include "support/DiskFull.h"
 #include "support/TestHome.h"
+#include "support/Unreadable.h"
 
 namespace vl {
 namespace {
@@ -116,6 +119,53 @@ TEST_F(Settings, FailedWriteKeepsTheOldStore)
     EXPECT_NE(error.find(store.Path()), std::string::npos) << error;
     EXPECT_EQ(store.Get(kSettingsApplication, kSettingsSection, "DeleteTag"), "50");
     EXPECT_FALSE(store.Get(kSettingsApplication, kSettingsSection, "Big"));
+}
+
+// A store that exists but cannot be read is never replaced by the little a write would hold:
+// the write fails with the reason, and every setting stays on disk.
+TEST_F(Settings, UnreadableStoreIsNeverOverwritten)
+{
+    Put("DeleteTag", "50");
+    Put("scnTemporary Files", "True");
+    const std::string before = platform::ReadWholeHostFile(store.Path()).value_or("?");
+    std::string error;
+    bool written = true;
+    {
+        test::Unreadable unreadable(store.Path());
+        ASSERT_TRUE(unreadable.Active());
+        EXPECT_EQ(ReadIntegerSetting(store, "DeleteTag", 70), 70) << "unreadable: the default";
+        written = WriteSetting(store, "ScanSpeed", "3", &error);
+        EXPECT_FALSE(store.DeleteApplication("Other App"));
+    }
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find(store.Path() + ": the settings could not be read ("), std::string::npos) << error;
+    EXPECT_EQ(platform::ReadWholeHostFile(store.Path()).value_or("?"), before);
+    EXPECT_EQ(ReadIntegerSetting(store, "DeleteTag", 70), 50);
+    EXPECT_TRUE(ReadFlagSetting(store, "scnTemporary Files", false));
+}
+
+TEST(EmulatedRegistry, UnreadableFileIsNeverOverwritten)
+{
+    using namespace platform;
+    test::TestHome home;
+    home.MakeDrive('C');
+    // Changed on disk since this process last read it (by hand, or by another program).
+    const std::string before = ReadWholeHostFile(Registry::FilePath()).value_or("?") +
+                               "[HKEY_CURRENT_USER\\Software\\Hand]\n\"x\"=sz:1\n";
+    test::TestHome::WriteFile(Registry::FilePath(), before);
+    std::string error;
+    long result = ERROR_SUCCESS;
+    {
+        test::Unreadable unreadable(Registry::FilePath());
+        ASSERT_TRUE(unreadable.Active());
+        EXPECT_FALSE(Registry::Query(HKEY_CURRENT_USER, "Software\\Velmora\\Drives", "C"));
+        result = Registry::CreateKey(HKEY_CURRENT_USER, "Software\\Velmora\\Other", &error);
+    }
+    EXPECT_EQ(result, ERROR_ACCESS_DENIED);
+    EXPECT_NE(error.find(Registry::FilePath() + ": the registry file could not be read ("), std::string::npos) << error;
+    EXPECT_EQ(ReadWholeHostFile(Registry::FilePath()).value_or("?"), before);
+    EXPECT_EQ(Registry::Query(HKEY_CURRENT_USER, "Software\\Velmora\\Drives", "C").value_or(RegValue{}).text,
+              (home.Root() / "drive-C").string());
 }
 
 TEST(SafetyBands, EdgesBelongToTheLowerBand)
