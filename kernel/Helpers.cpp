@@ -122,7 +122,6 @@ std::string ReplaceText(std::string_view text, std::string_view what, std::strin
 bool PathExists(std::string_view path)
 {
     if (path.empty()) return false;
-    if (path.find_first_of("*?") != std::string_view::npos) return platform::FindFirstFile(path).has_value();
     return platform::GetFileInfo(path).has_value();
 }
 

@@ -33,6 +33,10 @@ std::string FileNameOf(std::string_view path);
 std::string TrimAtNul(std::string_view text);
 std::string ReplaceText(std::string_view text, std::string_view what, std::string_view by);
 
+// True when a file or folder of exactly this name exists (hidden, system and read-only ones
+// included). "*" and "?" are characters of the name like any other: Linux names may hold them,
+// and every caller (a lock, a removal, a required file, a marker file) means one file, never
+// whatever a pattern would match.
 bool PathExists(std::string_view path);
 bool IsFolder(std::string_view path);
 double DriveSpace(std::string_view path, bool total);

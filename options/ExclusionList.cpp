@@ -5,48 +5,44 @@
 #include "kernel/Helpers.h"
 #include "platform/FileSystem.h"
 #include "platform/FileHead.h"
+#include "platform/TextEscape.h"
 
 namespace vl::options {
-namespace {
-
-void AddLine(std::string line, std::vector<std::string>& lines)
-{
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(std::move(line));
-}
-
-} // namespace
 
 std::string ExclusionListPath(std::string_view appFolder)
 {
     return WithTrailingBackslash(appFolder) + std::string(kExclusionFileName);
 }
 
+std::vector<std::string> ParseExclusionLines(std::string_view bytes)
+{
+    std::vector<std::string> lines;
+    ForEachLine(bytes, [&lines](std::string_view line) {
+        if (!line.empty()) lines.push_back(DecodeListLine(line));
+    });
+    return lines;
+}
+
 ExclusionRead ReadExclusionLines(std::string_view windowsPath)
 {
     ExclusionRead result;
     if (!platform::GetFileInfo(windowsPath)) return result;   // a new installation has none
-    std::string pending;
+    std::string bytes;
     constexpr size_t kBlock = 16384;
     for (uint64_t offset = 0;; offset += kBlock) {
         const std::optional<std::string> block = platform::ReadFileBytes(windowsPath, offset, kBlock);
         if (!block) {
             // Only complete lines count: a line cut by the error could name the wrong path.
             result.error = offset == 0 ? "The file could not be read." : "The file could not be read to its end.";
-            return result;
+            const size_t lastEnd = bytes.rfind('\n');
+            bytes.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+            break;
         }
         result.found = true;
-        for (char ch : *block) {
-            if (ch != '\n') {
-                pending += ch;
-                continue;
-            }
-            AddLine(std::move(pending), result.lines);
-            pending.clear();
-        }
+        bytes += *block;
         if (block->size() < kBlock) break;
     }
-    AddLine(std::move(pending), result.lines);
+    result.lines = ParseExclusionLines(bytes);
     return result;
 }
 
@@ -62,7 +58,7 @@ bool WriteExclusionList(std::string_view windowsPath, const std::vector<std::str
 {
     std::string bytes;
     for (const std::string& line : lines) {
-        bytes += line;
+        bytes += EncodeListLine(line);
         bytes += "\r\n";
     }
     return platform::WriteWholeFile(windowsPath, bytes, error);

@@ -29,12 +29,15 @@ std::string ExclusionListPath(std::string_view appFolder);
 // Reads the lines of the list. A missing file gives no lines; a read error ends the reading
 // and keeps the lines read before it. Lines may end in CR LF or a bare LF.
 ExclusionRead ReadExclusionLines(std::string_view windowsPath);
+// The lines of the list's bytes (blank lines left out, escaped lines decoded).
+std::vector<std::string> ParseExclusionLines(std::string_view bytes);
 
 // Each line with its kind, as the options window and the scan run see it.
 std::vector<ExclusionEntry> ClassifyExclusions(const std::vector<std::string>& lines);
 
-// Writes the list anew: every line followed by CR LF, in the given order. The file is
-// replaced only once the new one is complete; false (with the system's reason) otherwise.
+// Writes the list anew: every line followed by CR LF, in the given order; a path holding CR or
+// LF is escaped (EncodeListLine), so it survives the next read. The file is replaced only once
+// the new one is complete; false (with the system's reason) otherwise.
 bool WriteExclusionList(std::string_view windowsPath, const std::vector<std::string>& lines, std::string* error = nullptr);
 
 } // namespace vl::options

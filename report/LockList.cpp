@@ -4,6 +4,7 @@
 #include "kernel/Messages.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "platform/TextEscape.h"
 
 namespace vl::report {
 
@@ -57,15 +58,9 @@ void LockList::Clear()
     counts_.clear();
 }
 
-void LockList::LoadHiddenList(Messages& messages)
+std::optional<std::vector<std::string>> LockList::ParseHiddenList(std::string_view bytes)
 {
-    Clear();
-    if (!PathExists(filePath_)) return;
-    // A read failure leaves what was read so far; read whole, that is nothing.
-    const auto bytes = platform::ReadWholeFile(filePath_);
-    if (!bytes) return;
-
-    std::string_view rest = *bytes;
+    std::string_view rest = bytes;
     auto nextLine = [&rest]() {
         const size_t end = rest.find_first_of("\r\n");
         std::string_view line = rest.substr(0, end);
@@ -76,8 +71,36 @@ void LockList::LoadHiddenList(Messages& messages)
         }
         return line;
     };
+    if (rest.empty() || nextLine() != kLockListHeader) return std::nullopt;
+    std::vector<std::string> paths;
+    while (!rest.empty()) {
+        const std::string_view line = nextLine();
+        if (!line.empty()) paths.push_back(DecodeListLine(line));
+    }
+    return paths;
+}
 
-    if (rest.empty() || nextLine() != kLockListHeader) {
+std::string LockList::HiddenListText(const std::vector<std::string>& paths)
+{
+    std::string text(kLockListHeader);
+    text += "\r\n";
+    for (const auto& e : paths) {
+        text += EncodeListLine(e);
+        text += "\r\n";
+    }
+    return text;
+}
+
+void LockList::LoadHiddenList(Messages& messages)
+{
+    Clear();
+    if (!PathExists(filePath_)) return;
+    // A read failure leaves what was read so far; read whole, that is nothing.
+    const auto bytes = platform::ReadWholeFile(filePath_);
+    if (!bytes) return;
+
+    const std::optional<std::vector<std::string>> paths = ParseHiddenList(*bytes);
+    if (!paths) {
         if (messages.AskQuestion("Hidden File List file is not valid!\r\nDelete the file and create a new hidden list?",
                                  "Hidden File List", 0)) {
             platform::SetFileAttributes(filePath_, 0);
@@ -85,11 +108,10 @@ void LockList::LoadHiddenList(Messages& messages)
         }
         return;
     }
-    while (!rest.empty()) {
-        const std::string_view line = nextLine();
+    for (const std::string& path : *paths) {
         // Locks of files deleted since are dropped here and vanish from the file at its next write.
-        if (!line.empty() && PathExists(line)) {
-            entries_.push_back(ToLower(line));
+        if (PathExists(path)) {
+            entries_.push_back(ToLower(path));
             Count(entries_.back(), +1);
         }
     }
@@ -97,13 +119,7 @@ void LockList::LoadHiddenList(Messages& messages)
 
 bool LockList::Write() const
 {
-    std::string text(kLockListHeader);
-    text += "\r\n";
-    for (const auto& e : entries_) {
-        text += e;
-        text += "\r\n";
-    }
-    return platform::WriteWholeFile(filePath_, text);
+    return platform::WriteWholeFile(filePath_, HiddenListText(entries_));
 }
 
 } // namespace vl::report

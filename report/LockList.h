@@ -5,6 +5,7 @@
 // its duplicates (two report entries with one path lock it twice).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,8 +48,15 @@ public:
     void LoadHiddenList(Messages& messages);
     // Writes the header and every entry, CR LF after each, through a new file renamed over the
     // old one, so a failed write (a full disk) leaves the previous list intact. Failures are
-    // silent, as they always were; the result says whether the file was written.
+    // silent, as they always were; the result says whether the file was written. A path holding
+    // CR or LF is escaped (EncodeListLine), so it survives the next load.
     bool Write() const;
+
+    // The file's bytes as its paths, in file order and as stored (not lower-cased, not checked
+    // against the disk); none when the header is wrong. Lines may end in CR LF, CR or LF.
+    static std::optional<std::vector<std::string>> ParseHiddenList(std::string_view bytes);
+    // The file's bytes for a list of paths.
+    static std::string HiddenListText(const std::vector<std::string>& paths);
 
 private:
     void Count(const std::string& lowered, int delta);

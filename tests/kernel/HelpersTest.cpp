@@ -91,12 +91,15 @@ TEST(FileHelpers, ExistenceFolderAndSpace)
     auto c = home.MakeDrive('C');
     test::TestHome::WriteFile(c / ".hidden", "x");
     test::TestHome::WriteFile(c / "Sub" / "File.TMP", "x");
+    test::TestHome::WriteFile(c / "Sub" / "a*b?.log", "x");
     EXPECT_FALSE(PathExists(""));
     EXPECT_TRUE(PathExists("C:\\.hidden"));
     EXPECT_TRUE(PathExists("c:\\SUB\\file.tmp"));
-    EXPECT_TRUE(PathExists("C:\\sub\\*.tmp"));
-    EXPECT_FALSE(PathExists("C:\\sub\\*.log"));
     EXPECT_FALSE(PathExists("D:\\anything"));
+    // "*" and "?" are characters of a name: only the file of exactly that name exists.
+    EXPECT_TRUE(PathExists("C:\\sub\\a*b?.log"));
+    for (const char* other : {"C:\\sub\\*.tmp", "C:\\sub\\*", "C:\\sub\\file.???", "C:\\sub\\a*b?.lo?"})
+        EXPECT_FALSE(PathExists(other)) << other;
     EXPECT_TRUE(IsFolder("C:\\sub"));
     EXPECT_FALSE(IsFolder("C:\\sub\\file.tmp"));
 }

@@ -26,6 +26,19 @@ TEST(ExclusionList, WritesCrLfLinesAndReadsThemBack)
     EXPECT_TRUE(ReadExclusionLines("P:\\exclude.lst").lines.empty());
 }
 
+// Names may hold line breaks: such a line is escaped so it reads back whole, while every line
+// without one (all a list ever held before) is written and read exactly as it stands.
+TEST(ExclusionList, LinesWithLineBreaksAreEscapedAndReadBack)
+{
+    TestHome home;
+    home.MakeDrive('P');
+    const std::vector<std::string> lines = {"c:\\two\r\nlines\\", "a\nb.log", "\\odd%0a", "c:\\100%\\x.tmp", "plain.tmp"};
+    ASSERT_TRUE(WriteExclusionList("P:\\exclude.lst", lines));
+    EXPECT_EQ(platform::ReadWholeFile("P:\\exclude.lst").value_or("?"),
+              "\\c:\\two%0D%0Alines\\\r\n\\a%0Ab.log\r\n\\\\odd%250a\r\nc:\\100%\\x.tmp\r\nplain.tmp\r\n");
+    EXPECT_EQ(ReadExclusionLines("P:\\exclude.lst").lines, lines);
+}
+
 TEST(ExclusionList, ReadsBareLineFeedsAndAMissingLastLineEnd)
 {
     TestHome home;

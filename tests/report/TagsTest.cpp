@@ -167,6 +167,30 @@ TEST_F(Tags, LoadingTheLockList)
     EXPECT_EQ(LockFile(), Header() + "c:\\data\\a.tmp\r\nc:\\data\\b.tmp\r\n");
 }
 
+// Linux names may hold line breaks and wildcard characters: a lock names its file exactly,
+// survives a reload, and goes when that file goes, whatever else matches a pattern.
+TEST_F(Tags, LocksOfNamesWithLineBreaksAndWildcardsAreKeptAsTheyStand)
+{
+    const std::string split = File("data/two\r\nlines.tmp"), star = File("data/pat*.tmp");
+    File("data/patx.tmp");
+    Found(split, tempScan);
+    Found(star, tempScan);
+    ASSERT_TRUE(Build());
+    report.ToggleLock(Position(split));
+    report.ToggleLock(Position(star));
+    EXPECT_EQ(LockFile(), Header() + "\\c:\\data\\two%0D%0Alines.tmp\r\nc:\\data\\pat*.tmp\r\n");
+
+    report.Locks().LoadHiddenList(messages.service);
+    EXPECT_EQ(report.Locks().Entries(), (std::vector<std::string>{"c:\\data\\two\r\nlines.tmp", "c:\\data\\pat*.tmp"}));
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(Picture(split), kPictureLock);
+    EXPECT_EQ(Picture(star), kPictureLock);
+
+    std::filesystem::remove(Host(star));
+    report.Locks().LoadHiddenList(messages.service);
+    EXPECT_EQ(report.Locks().Entries(), (std::vector<std::string>{"c:\\data\\two\r\nlines.tmp"}));
+}
+
 TEST_F(Tags, AFailedWriteKeepsTheOldList)
 {
     report.ToggleLock(Position(a));
