@@ -4,10 +4,8 @@
 #include <memory>
 
 #include <QImage>
-#include <QString>
 
 #include "kernel/Helpers.h"
-#include "platform/Drives.h"
 #include "platform/StreamFile.h"
 #include "scanreg/InitOrder.h"
 #include "scanreg/RegistryFile.h"
@@ -119,30 +117,26 @@ T& MergeTarget(RegistryTable<T>& table, const RecordHeader& header)
     return table[table.Append(std::move(entry))];
 }
 
-// The icon is decoded through a file, the way the desktop's decoders take their input.
-void LoadIconPicture(IconEntry& icon, const Folders& folders)
+// The icon is decoded from its bytes in memory: a file of a fixed name in the shared temporary
+// folder could be a link planted by another user, and would be left there as waste.
+void LoadIconPicture(IconEntry& icon)
 {
-    const std::string path = WithTrailingBackslash(folders.TempFolder) + "vltemp.ico";
-    std::string error;
-    auto file = platform::StreamFile::Open(path, platform::StreamFile::Mode::Create, &error);
-    if (!file) throw LoadFault{kFaultFileAccess, path + ": " + error};
-    if (file->Write(icon.Data.data(), icon.Data.size()) != icon.Data.size())
-        throw LoadFault{kFaultFileAccess, path + ": " + file->LastError()};
-    file.reset();
-    auto host = platform::Drives::Get().ToHost(path);
+    const auto* data = reinterpret_cast<const uchar*>(icon.Data.data());
+    const int size = static_cast<int>(icon.Data.size());
     QImage picture;
-    if (!host || !picture.load(QString::fromStdString(*host)))
+    // By its content when it is no .ico after all, as a file of that name would have been read.
+    if (!picture.loadFromData(data, size, "ICO") && !picture.loadFromData(data, size))
         throw LoadFault{kFaultInvalidPicture, "Invalid picture: icon \"" + icon.Name + "\""};
     icon.Picture = std::move(picture);
 }
 
-void MergeRecord(ScanRegistry& registry, const RecordHeader& header, std::string_view body, const Folders& folders)
+void MergeRecord(ScanRegistry& registry, const RecordHeader& header, std::string_view body)
 {
     switch (header.Type) {
     case RecordIcon: {
         IconEntry& icon = MergeTarget(registry.Icons, header);
         icon.Data = std::string(body);
-        LoadIconPicture(icon, folders);
+        LoadIconPicture(icon);
         break;
     }
     case RecordScan: {
@@ -163,8 +157,8 @@ void MergeRecord(ScanRegistry& registry, const RecordHeader& header, std::string
 }
 
 // Reads the records of one file up to its end record (or its last byte).
-void ReadRecords(RegistryFileReader& file, ScanRegistry& registry, const Folders& folders,
-                 const RegistryLoadHooks& hooks, ErrorRecord& progress)
+void ReadRecords(RegistryFileReader& file, ScanRegistry& registry, const RegistryLoadHooks& hooks,
+                 ErrorRecord& progress)
 {
     for (;;) {
         progress.line = 4;
@@ -185,7 +179,7 @@ void ReadRecords(RegistryFileReader& file, ScanRegistry& registry, const Folders
         if (static_cast<uint64_t>(header.BodyLength) > file.Left()) throw LoadStop{kCritical, {}};
         std::string body = file.ReadExactly(static_cast<size_t>(header.BodyLength));
         try {
-            MergeRecord(registry, header, body, folders);
+            MergeRecord(registry, header, body);
         } catch (const RegistryFieldError&) {
             throw LoadStop{kCritical, {}};
         } catch (const std::out_of_range&) {
@@ -239,10 +233,10 @@ RegistryLoadResult LoadRegistry(ScanRegistry& registry, const Folders& folders, 
 
         progress.line = 2;
         fileNumber = 1;
-        ReadRecords(file1, registry, folders, hooks, progress);
+        ReadRecords(file1, registry, hooks, progress);
         progress.line = 2;
         fileNumber = 2;
-        ReadRecords(file2, registry, folders, hooks, progress);
+        ReadRecords(file2, registry, hooks, progress);
     } catch (const LoadStop& stop) {
         hooks.messages.ShowMessage(stop.text, stop.title);
         if (hooks.shutDown) hooks.shutDown();

@@ -187,9 +187,6 @@ int main(int argc, char** argv)
     } else {
         RegistryLoadHooks hooks{messages, crash, [] { std::exit(2); }, {}, false};
         if (LoadRegistry(registry, folders, hooks) != RegistryLoadResult::Loaded) return 2;
-        // The loader decodes icons through this file in the temporary folder, which lies in the
-        // tree; left there it would be one more file to walk.
-        platform::DeleteFile(folders.TempFolder + "vltemp.ico");
     }
     // Every scan takes part, as in a search of all categories.
     for (int s = 1; s <= registry.Scans.Count(); ++s) registry.Scans[s].Active = true;

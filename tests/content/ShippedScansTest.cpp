@@ -354,13 +354,9 @@ TEST_F(ShippedScans, EveryWasteFileLandsInItsScanAndNoValuableReachesTheDeleteTh
             EXPECT_LT(it->second.at("percent").get<int>(), f.settings.DeleteTag);
         }
     }
-    // Nothing else on the drive is taken for waste: not the program folder, the settings or
-    // the emulated registry. The icon the report engine draws into the temporary folder while
-    // it builds is waste in its own right.
-    for (const auto& [path, file] : found) {
-        if (path == "tmp/vltemp.ico") continue;
-        EXPECT_TRUE(expected.count(path)) << path << " in " << file.at("scan");
-    }
+    // Nothing else on the drive is taken for waste: not the program folder, the settings, the
+    // emulated registry, nor anything the suite itself left in the temporary folder.
+    for (const auto& [path, file] : found) EXPECT_TRUE(expected.count(path)) << path << " in " << file.at("scan");
 }
 
 // The folders the shell folders give are used as they are: a home whose caches lie elsewhere

@@ -326,6 +326,21 @@ TEST_F(LoadRegistryTest, IconsAreDecodedAndAReplacementChangesThePicture)
     EXPECT_EQ(registry.FindIcon("Missing", false), 1);
 }
 
+// Nothing of a fixed name in the shared temporary folder: another user could have planted a
+// link there, and a file left there is waste the suite's own scans report.
+TEST_F(LoadRegistryTest, IconsAreDecodedWithoutATemporaryFile)
+{
+    test::TestHome::WriteFile(drive / "victim.txt", "precious");
+    fs::create_symlink(drive / "victim.txt", drive / "tmp" / "vltemp.ico");
+    Write(FileHead() + Record(0, "Default", IconBytes(16)) + End(), UpdateHead() + End());
+    ASSERT_EQ(Load(), RegistryLoadResult::Loaded);
+    EXPECT_EQ(registry.Icons[1].Picture.width(), 16);
+    std::ifstream victim(drive / "victim.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "precious");
+    fs::remove(drive / "tmp" / "vltemp.ico");
+    EXPECT_TRUE(fs::is_empty(drive / "tmp"));
+}
+
 TEST_F(LoadRegistryTest, ShippedRegistryLoadsAndHangsTogether)
 {
     fs::copy_file(test::DistFolder() / "vlpro.dat", drive / "app" / "vlpro.dat");

@@ -194,8 +194,7 @@ bool LoadPair(const fs::path& base, const std::optional<fs::path>& update, ScanR
     }
     Folders folders;
     folders.AppFolder = WithTrailingBackslash(*folder);
-    // The system's temporary folder, as the programs use it: "%wintempdir%" shows as they see
-    // it, and the icon file "vltemp.ico" is left there as they leave it.
+    // The system's temporary folder, as the programs use it: "%wintempdir%" shows as they see it.
     folders.TempFolder = SystemFolder(drives.TempPath(), folders.AppFolder.c_str());
     folders.WindowsFolder = SystemFolder(drives.WindowsDirectory(), "C:\\WINDOWS\\");
     folders.SystemFolder = SystemFolder(drives.SystemDirectory(), "C:\\WINDOWS\\SYSTEM\\");
