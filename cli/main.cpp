@@ -35,22 +35,24 @@ const char* MethodName(CleanMethod method)
     return "";
 }
 
-// The letters to scan: those given, plus one lent to each host folder.
-std::optional<std::vector<char>> ChosenLetters(const Config& config)
+// The host folders as the suite names them: each by its path on the drive it lies on, so the
+// locks, exclusions and scan locations kept under that drive apply; one on no drive borrows a
+// letter of its own.
+std::optional<std::vector<std::string>> ChosenFolders(const Config& config)
 {
-    std::vector<char> letters = config.driveLetters;
+    std::vector<std::string> folders;
     for (const std::string& folder : config.hostFolders) {
         char* real = ::realpath(folder.c_str(), nullptr);
         std::string host = real ? real : folder;
         std::free(real);
-        char letter = platform::Drives::Get().Lend(host);
-        if (!letter) {
+        auto path = platform::Drives::Get().WindowsFolderOf(host);
+        if (!path) {
             std::cerr << "vlscan: no drive letter is free for " << folder << "\n";
             return std::nullopt;
         }
-        letters.push_back(letter);
+        folders.push_back(std::move(*path));
     }
-    return letters;
+    return folders;
 }
 
 int Run(const Config& config)
@@ -80,9 +82,9 @@ int Run(const Config& config)
         if (!ConfigureCustomFilters(context.registry, options, context.errorRecord, crash)) return kDataFile;
     }
 
-    auto letters = ChosenLetters(config);
-    if (!letters) return kUsage;
-    auto rows = scan::WizardDriveRows(*letters);
+    auto folders = ChosenFolders(config);
+    if (!folders) return kUsage;
+    auto rows = scan::WizardDriveRows(config.driveLetters, *folders);
     if (!rows) {
         std::cerr << "vlscan: no such drive; the drives are:";
         for (const auto& d : platform::Drives::Get().List()) std::cerr << " " << d.letter << ":";

@@ -41,14 +41,7 @@ std::string SchemeSound(std::string_view key)
 
 std::string ProgramFolderPath(const std::string& hostFolder)
 {
-    auto& drives = platform::Drives::Get();
-    auto path = drives.ToWindows(hostFolder);
-    if (!path) {
-        if (drives.Lend(hostFolder)) path = drives.ToWindows(hostFolder);
-    }
-    std::string folder = path.value_or(std::string());
-    if (!folder.empty() && folder.back() != '\\') folder += '\\';
-    return folder;
+    return platform::Drives::Get().WindowsFolderOf(hostFolder).value_or(std::string());
 }
 
 bool RequireFile(const std::string& path, const StartupHooks& hooks)

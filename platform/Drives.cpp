@@ -292,6 +292,14 @@ char Drives::Lend(const std::string& hostFolder, unsigned type)
     return 0;
 }
 
+std::optional<std::string> Drives::WindowsFolderOf(const std::string& hostFolder)
+{
+    std::optional<std::string> path = ToWindows(hostFolder);
+    if (!path && Lend(hostFolder)) path = ToWindows(hostFolder);
+    if (path && path->back() != '\\') *path += '\\';
+    return path;
+}
+
 const Drive* Drives::Find(char letter) const
 {
     letter = ToUpperAscii(letter);

@@ -63,6 +63,11 @@ public:
     // every drive still gets a Windows-style path). A folder already lent keeps its letter.
     // 0 when no letter is free.
     char Lend(const std::string& hostFolder, unsigned type = DRIVE_FIXED);
+    // The Windows-style path of a host folder (absolute, links resolved): its path on the drive
+    // it lies on ("/home/ann/Downloads" -> "C:\home\ann\Downloads\"), so whatever the suite
+    // keeps under that drive's paths applies to it; only a folder on no drive borrows a letter
+    // (Lend) and is that drive's root. Ends in "\"; no value when no letter is free.
+    std::optional<std::string> WindowsFolderOf(const std::string& hostFolder);
 
     // System folders as Windows-style paths without a trailing "\"; no value when the
     // host folder lies on no mapped drive.

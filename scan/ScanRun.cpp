@@ -266,6 +266,7 @@ ScanRun::Outcome ScanRun::StartScan()
 
 bool ScanRun::TakeDrives()
 {
+    driveFolders_.assign(1, {});
     for (const DriveRow& row : c_.drives) {
         if (!row.ticked) continue;
         const std::string root = row.text + "\\";
@@ -284,7 +285,7 @@ bool ScanRun::TakeDrives()
                                                  "problems found.  Do you still want to scan this drive?",
                                              "CD-ROM Disc", 0))
                     break;
-                c_.results.AddDrive(ToUpper(row.text) + "\\");
+                if (c_.results.AddDrive(ToUpper(row.text) + "\\")) driveFolders_.push_back(row.folders);
                 break;
             }
             if (!c_.messages.AskQuestion("Drive " + letter +
@@ -296,6 +297,13 @@ bool ScanRun::TakeDrives()
         }
     }
     return c_.results.DriveCount > 0;
+}
+
+std::vector<std::string> ScanRun::WalkRoots(int drive) const
+{
+    if (size_t(drive) < driveFolders_.size() && !driveFolders_[size_t(drive)].empty())
+        return driveFolders_[size_t(drive)];
+    return {c_.results.DriveTable[size_t(drive)].RootPath};
 }
 
 void ScanRun::LoadExclusions()
@@ -334,10 +342,11 @@ void ScanRun::ReadVolumes(std::vector<int32_t>& rootFolders)
     for (int i = 1; i <= results.DriveCount; ++i) {
         DriveInfo& drive = results.DriveTable[size_t(i)];
         if (!quickScan_) {
-            WalkFolder root;
-            const auto host = platform::Drives::Get().ToHost(drive.RootPath);
             int32_t count = 0;
-            if (host && root.Open(*host)) {
+            for (const std::string& start : WalkRoots(i)) {
+                WalkFolder root;
+                const auto host = platform::Drives::Get().ToHost(start);
+                if (!host || !root.Open(*host)) continue;
                 root.ForEachEntry(batch_, [&](const char* name, size_t, WalkEntryKind kind) {
                     WalkStat st;
                     if (kind == WalkEntryKind::Folder || (kind == WalkEntryKind::Unknown && root.Stat(name, st) && st.isFolder))
@@ -415,7 +424,7 @@ bool ScanRun::WalkFullSearch(const std::vector<int32_t>& rootFolders)
         c_.progress.ProgressText("Reading Drive " + drive.RootPath.substr(0, 1));
         RecurseFolders = true;
         const int32_t before = results.Walk.WalkCount();
-        DirSearch(drive.RootPath, true);
+        for (const std::string& start : WalkRoots(i)) DirSearch(start, true);
         drive.TotalFolders = folderCount_;
         folderCount_ = 0;
         drive.TotalFiles = results.Walk.WalkCount() - before;

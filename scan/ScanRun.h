@@ -33,8 +33,16 @@ namespace vl::scan {
 
 // A row of the wizard's drive list: its text ("C:") and its tick.
 struct DriveRow {
+    DriveRow(std::string text_ = {}, bool ticked_ = false, std::vector<std::string> folders_ = {})
+        : text(std::move(text_)), ticked(ticked_), folders(std::move(folders_))
+    {
+    }
     std::string text;
     bool ticked = false;
+    // Folders of the drive ("C:\home\ann\Downloads\") a full search walks instead of the whole
+    // drive: vlscan's host folders, named by their drive's path so that locks, exclusions and
+    // the scans' locations apply to them. Empty: the whole drive.
+    std::vector<std::string> folders;
 };
 
 struct ReportTab {
@@ -118,6 +126,8 @@ public:
 private:
     struct Guard;
     bool TakeDrives();
+    // The folders a full search walks on drive entry `drive`: its root, or the row's folders.
+    std::vector<std::string> WalkRoots(int drive) const;
     void ReadVolumes(std::vector<int32_t>& rootFolders);
     bool WalkQuickSearch();
     bool WalkFullSearch(const std::vector<int32_t>& rootFolders);
@@ -145,6 +155,7 @@ private:
     double detectedBytes_ = 0;
     int64_t startSeconds_ = 0;
     std::vector<char> batch_;
+    std::vector<std::vector<std::string>> driveFolders_;   // by drive entry: the ticked row's folders
     // Folders listed in this run, by device and inode: quick-search locations may overlap,
     // and a folder is never listed twice.
     struct FolderKey {

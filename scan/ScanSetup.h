@@ -18,8 +18,12 @@ enum class CleanMethod { Safe, Quick, Custom };
 // Selected categories). A Quick Search chooses its own scans when the run starts.
 void ActivateScans(ScanRegistry& registry, CleanMethod method, int safeThreshold);
 
-// The rows of the drive list, one per drive of the system list. With no letters given every
-// fixed drive is ticked; otherwise exactly the given letters. No value when a letter is no drive.
-std::optional<std::vector<DriveRow>> WizardDriveRows(const std::vector<char>& letters);
+// The rows of the drive list, one per drive of the system list. With no letters and no folders
+// every fixed drive is ticked; otherwise exactly the given letters, whole, and the drives of the
+// given folders (Windows-style, as Drives::WindowsFolderOf names them) with those folders to
+// walk; a folder inside another given one is walked with it. No value when a letter or a
+// folder's drive is no drive.
+std::optional<std::vector<DriveRow>> WizardDriveRows(const std::vector<char>& letters,
+                                                     const std::vector<std::string>& folders = {});
 
 } // namespace vl::scan

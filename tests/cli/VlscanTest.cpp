@@ -1,5 +1,5 @@
 // vlscan as a user meets it: the real program, run from a temporary copy of the program
-// folder, with its own HOME, on a fixture folder scanned as a drive of its own.
+// folder, with its own HOME, on a fixture folder of drive C: (the temporary root).
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +43,10 @@ protected:
 
     void SetUp() override
     {
+        // The program, the fixture and HOME all lie on drive C:, as they would on "/".
+        home.MapDrive('C', home.Root());
+        home.MapSystemFolder("Windows", home.Root() / "usr");
+        home.MapSystemFolder("System", home.Root() / "usr/lib");
         fs::create_directories(program);
         for (const char* name : {"vlscan", "zlibvl.so", "vlpro.pak", "vlpro.dat", "vlreg.dat"})
             fs::copy_file(vl::test::DistFolder() / name, program / name);
@@ -136,9 +140,9 @@ TEST_F(Vlscan, ThresholdsComeFromTheCommandLine)
 
 TEST_F(Vlscan, RemoveTrashesExactlyTheDeleteTaggedFilesAndKeepsLockedOnes)
 {
-    auto files = Files(Json("--json " + Quoted(fixture.string())));
-    const std::string lockedPath = files.at((fixture / "locked.tmp").string()).at("path");
-    vl::test::TestHome::WriteFile(program / "hidlist.dat", "[HIDDEN FILE LIST]\r\n" + lockedPath + "\r\n");
+    // Locked the way the suite's windows lock it: under its drive's path, not under a letter
+    // some earlier run of vlscan lent the folder.
+    vl::test::TestHome::WriteFile(program / "hidlist.dat", "[HIDDEN FILE LIST]\r\nc:\\fixture\\locked.tmp\r\n");
 
     Result refused = Run("--remove " + Quoted(fixture.string()));
     EXPECT_EQ(refused.code, 2) << "off a terminal --remove needs --yes";
@@ -159,6 +163,41 @@ TEST_F(Vlscan, RemoveTrashesExactlyTheDeleteTaggedFilesAndKeepsLockedOnes)
     EXPECT_TRUE(fs::exists(fixture / "locked.tmp"));
     EXPECT_TRUE(fs::exists(fixture / "b.part")) << "not searched by the Safe method";
     EXPECT_TRUE(fs::exists(fixture / "notes.txt"));
+}
+
+// A folder on a mapped drive is that drive's folder: the exclusions and the scans' own
+// locations kept under C: apply, and a home given as a folder finds what a scan of drive C:
+// finds there. Only a folder on no drive borrows a letter.
+TEST_F(Vlscan, HostFolderIsScannedAsItsDrivesPath)
+{
+    vl::test::TestHome::WriteFile(program / "exclude.lst", "c:\\fixture\\sub\\\r\n");
+    auto files = Files(Json("--json " + Quoted(fixture.string())));
+    EXPECT_EQ(files.at((fixture / "a.tmp").string()).at("path"), "C:\\fixture\\a.tmp");
+    EXPECT_EQ(files.count((fixture / "sub/deep.TMP").string()), 0u) << "excluded under C:";
+
+    // Waste only the scans of the desktop's folders know: thumbnails, a browser cache.
+    const fs::path user = home.Home();
+    for (const char* name : {".cache/thumbnails/normal/0a1b.png", ".cache/mozilla/firefox/x.default/cache2/entries/E1",
+                             ".cache/thumbnails/large/ff00.png"})
+        vl::test::TestHome::WriteFile(user / name, std::string(300, 'p'));
+    auto underHome = [&user](const std::map<std::string, nlohmann::json>& all) {
+        std::map<std::string, std::string> found;
+        for (const auto& [hostPath, file] : all)
+            if (hostPath.rfind(user.string() + "/", 0) == 0) found[hostPath] = file.at("scan");
+        return found;
+    };
+    const auto fromHome = underHome(Files(Json("--json " + Quoted(user.string()))));
+    const auto fromDrive = underHome(Files(Json("--json -d C")));
+    EXPECT_GE(fromDrive.size(), 3u);
+    EXPECT_EQ(fromHome, fromDrive);
+
+    std::string pattern = (home.Root().parent_path() / "vltest-off-drive-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const fs::path outside = pattern;
+    vl::test::TestHome::WriteFile(outside / "stray.tmp", "x");
+    auto doc = Json("--json " + Quoted(outside.string()));
+    fs::remove_all(outside);
+    EXPECT_EQ(Files(doc).at((outside / "stray.tmp").string()).at("path"), "Z:\\stray.tmp");
 }
 
 TEST_F(Vlscan, ImmediateRemovalDeletesAndReportsInText)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ScanFixture.h"
+#include "scan/ScanSetup.h"
 
 namespace vl::scan::test {
 namespace {
@@ -99,6 +100,60 @@ TEST(ScanRun, ExcludedFolderIsNotEnteredNorItsSubfolders)
     ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
     EXPECT_EQ(f.host.walked, std::vector<std::string>{"C:\\Keep\\d.tmp"});
     EXPECT_EQ(f.FoundPaths(), std::vector<std::string>{"C:\\Keep\\d.tmp"});
+}
+
+// Folders given for a drive are walked instead of the whole drive, under the drive's own paths.
+TEST(ScanRun, AFullSearchWalksTheFoldersGivenForADrive)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    TestHome::WriteFile(c / "home" / "ann" / "Downloads" / "a.tmp", "");
+    TestHome::WriteFile(c / "home" / "ann" / "Downloads" / "deep" / "b.tmp", "");
+    TestHome::WriteFile(c / "srv" / "c.tmp", "");
+    TestHome::WriteFile(c / "d.tmp", "");
+    f.drives[0].folders = {"C:\\home\\ann\\Downloads\\", "C:\\srv\\"};
+    f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+    ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+    EXPECT_EQ(Sorted(f.host.walked), (std::vector<std::string>{"C:\\home\\ann\\Downloads\\a.tmp",
+                                                              "C:\\home\\ann\\Downloads\\deep\\b.tmp", "C:\\srv\\c.tmp"}));
+    EXPECT_EQ(f.results.DriveCount, 1);
+    EXPECT_EQ(f.results.DriveTable[1].TotalFiles, 3);
+    EXPECT_EQ(f.results.DriveTable[1].TotalFolders, 1);
+}
+
+TEST(ScanSetup, DriveRowsOfFoldersTakeTheirDrivesAndLeaveNestedFoldersToTheOuterOne)
+{
+    TestHome home;
+    home.MakeDrive('C');
+    home.MakeDrive('D');
+    home.MakeDrive('E');
+    // Per drive C, D, E: "-" not ticked, "" ticked whole, else the folders to walk joined by "|".
+    struct Case {
+        const char* name;
+        std::vector<char> letters;
+        std::vector<std::string> folders;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"folders on one drive", {}, {"C:\\a\\b", "C:\\x\\"}, {"C:\\a\\b\\|C:\\x\\", "-", "-"}},
+        {"a folder inside another", {}, {"C:\\a\\b\\c\\", "C:\\a\\"}, {"C:\\a\\", "-", "-"}},
+        {"a name that only begins like another", {}, {"C:\\ab\\", "C:\\a\\"}, {"C:\\a\\|C:\\ab\\", "-", "-"}},
+        {"the drive asked for whole", {'C'}, {"C:\\a\\"}, {"", "-", "-"}},
+        {"a drive root as a folder", {}, {"D:\\", "D:\\a\\"}, {"-", "", "-"}},
+        {"letters and folders", {'E'}, {"D:\\a\\"}, {"-", "D:\\a\\", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = WizardDriveRows(c.letters, c.folders);
+        ASSERT_TRUE(rows);
+        std::vector<std::string> shown;
+        for (const DriveRow& row : *rows) {
+            std::string text = row.ticked ? "" : "-";
+            for (const std::string& folder : Sorted(row.folders)) text += (text.empty() ? "" : "|") + folder;
+            shown.push_back(text);
+        }
+        EXPECT_EQ(shown, c.expected);
+    }
+    EXPECT_FALSE(WizardDriveRows({}, {"Q:\\a\\"})) << "a folder on no drive";
 }
 
 TEST(ScanRun, QuickSearchSkipsALocationUnderAnExcludedFolder)
