@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "kernel/Helpers.h"
+#include "platform/Text.h"
 
 namespace vl::cli {
 namespace {
@@ -18,35 +19,87 @@ extern "C" void OnInterrupt(int)
     interrupted = true;
 }
 
-// Texts of the engine carry Windows line breaks; the terminal wants plain ones.
-std::string PlainText(std::string_view text)
+} // namespace
+
+std::string TerminalText(std::string_view text, bool keepLineBreaks)
 {
+    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
-    for (char c : text)
-        if (c != '\r') out += c;
+    out.reserve(text.size());
+    auto escape = [&out](unsigned char byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // Texts of the engine carry Windows line breaks; the terminal wants plain ones.
+        if (keepLineBreaks && byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        if (keepLineBreaks && byte == '\n') {
+            out += '\n';
+            ++i;
+            continue;
+        }
+        const size_t length = Utf8SequenceAt(text, i);
+        // U+0080 to U+009F are the C1 controls (CSI among them), two bytes from 0xC2 0x80.
+        const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (length == 0 || byte < 0x20 || byte == 0x7F || c1) {
+            const size_t count = length == 0 ? 1 : length;
+            for (size_t k = 0; k < count; ++k) escape(static_cast<unsigned char>(text[i + k]));
+            i += count;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
     return out;
 }
 
-} // namespace
-
 MessageReply TerminalPresenter::Present(const MessageRequest& request)
 {
-    std::cerr << "\n" << request.title << ": " << PlainText(request.text) << "\n";
+    if (!interactive_ && request.tag != 0) {
+        // Off a terminal nobody can tick "do not show again", and a busy disk can raise one
+        // message hundreds of times: it is shown once, then counted.
+        auto [it, first] = seen_.try_emplace(request.tag, Repeats{request.title, 0});
+        if (!first) {
+            ++it->second.notShown;
+            return Answer(request);
+        }
+    }
+    out_ << "\n" << TerminalText(request.title) << ": " << TerminalText(request.text, true) << "\n";
     if (request.kind == MessageRequest::Kind::Message) return {};
-    if (answers_ != AnswerMode::Ask || !::isatty(STDIN_FILENO)) {
-        // Off a terminal a question takes the answer given on the command line, or No.
-        bool yes = answers_ == AnswerMode::Yes;
-        std::cerr << (yes ? "Yes (--yes)\n" : answers_ == AnswerMode::No ? "No (--no)\n" : "No (no terminal; --yes answers Yes)\n");
-        return MessageReply{yes, false};
+    if (!interactive_) {
+        const MessageReply reply = Answer(request);
+        out_ << (reply.yes ? "Yes (--yes)\n" : answers_ == AnswerMode::No ? "No (--no)\n" : "No (no terminal; --yes answers Yes)\n");
+        return reply;
     }
     for (;;) {
-        std::cerr << (request.tag ? "[y]es, [n]o, [a]lways yes for the rest of the run: " : "[y]es or [n]o: ") << std::flush;
+        out_ << (request.tag ? "[y]es, [n]o, [a]lways yes for the rest of the run: " : "[y]es or [n]o: ") << std::flush;
         std::string line;
         if (!std::getline(std::cin, line)) return MessageReply{false, false};
         char c = line.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
         if (c == 'y') return MessageReply{true, false};
         if (c == 'n') return MessageReply{false, false};
         if (c == 'a' && request.tag) return MessageReply{true, true};
+    }
+}
+
+MessageReply TerminalPresenter::Answer(const MessageRequest& request)
+{
+    // A message needs no answer; off a terminal a question takes the one given on the command line, or No.
+    if (request.kind == MessageRequest::Kind::Message) return {};
+    return MessageReply{answers_ == AnswerMode::Yes, false};
+}
+
+void TerminalPresenter::PrintRepeats() const
+{
+    for (const auto& [tag, repeats] : seen_) {
+        if (repeats.notShown == 0) continue;
+        out_ << "vlscan: \"" << TerminalText(repeats.title) << "\" came " << repeats.notShown << " more "
+             << (repeats.notShown == 1 ? "time" : "times") << " (only the first was shown)\n";
     }
 }
 
@@ -81,7 +134,7 @@ void ProgressLine::Clear()
 
 void ProgressLine::StatusText(std::string_view text)
 {
-    phase_ = PlainText(text);
+    phase_ = TerminalText(text);
     Draw(true);
 }
 
@@ -100,13 +153,13 @@ void ProgressLine::ProcessMessages()
 
 void ProgressLine::Begin(std::string_view caption, std::string_view statusText)
 {
-    phase_ = PlainText(statusText.empty() ? caption : statusText);
+    phase_ = TerminalText(statusText.empty() ? caption : statusText);
     Draw(true);
 }
 
 void ProgressLine::ProgressText(std::string_view text)
 {
-    detail_ = PlainText(text);
+    detail_ = TerminalText(text);
     Draw(false);
 }
 

@@ -3,7 +3,10 @@
 // question is asked on a terminal, answered by --yes or --no otherwise), a progress line while
 // a terminal is attached, and Ctrl+C as the cancel of the scan window.
 
+#include <map>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "cli/Config.h"
 #include "kernel/Clock.h"
@@ -16,13 +19,32 @@
 
 namespace vl::cli {
 
+// A text as a terminal may show it: names from the disk can hold any byte, and an escape
+// sequence in one could clear the screen or retitle the window. Control characters, C1 controls
+// and bytes that are not UTF-8 appear as "\xNN"; line breaks stay when `keepLineBreaks` is set.
+std::string TerminalText(std::string_view text, bool keepLineBreaks = false);
+
 class TerminalPresenter : public MessagePresenter {
 public:
-    explicit TerminalPresenter(AnswerMode answers) : answers_(answers) {}
+    // `interactive`: a user at a terminal answers the questions (otherwise the answers are
+    // --yes, --no or No, and a repeated message is counted instead of shown again).
+    TerminalPresenter(AnswerMode answers, bool interactive, std::ostream& out)
+        : answers_(answers), interactive_(interactive && answers == AnswerMode::Ask), out_(out) {}
     MessageReply Present(const MessageRequest& request) override;
+    // One line for each suppressible message that came more than once: how many were not shown.
+    void PrintRepeats() const;
 
 private:
+    MessageReply Answer(const MessageRequest& request);
+
     AnswerMode answers_;
+    bool interactive_;
+    std::ostream& out_;
+    struct Repeats {
+        std::string title;
+        int64_t notShown = 0;
+    };
+    std::map<uint32_t, Repeats> seen_;   // by tag, in tag order
 };
 
 // Installs the Ctrl+C handler; true once the user pressed it.

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/Console.h"
 #include "kernel/Helpers.h"
 #include "platform/Drives.h"
+#include "platform/Text.h"
 #include "platform/VersionNote.h"
 
 namespace vl::cli {
@@ -83,15 +85,15 @@ std::string TextReport(const RunFacts& facts)
     bool any = false;
     ForEachCategory(tree, [&](EntryId category) {
         any = true;
-        out += tree[category].text + "\n";
+        out += TerminalText(tree[category].text) + "\n";
         for (EntryId scanEntry : tree.Children(category)) {
             const auto files = tree.Children(scanEntry);
-            out += "  " + tree[scanEntry].text + "  (" + CountText(int64_t(files.size()), "file") + ", " +
+            out += "  " + TerminalText(tree[scanEntry].text) + "  (" + CountText(int64_t(files.size()), "file") + ", " +
                    SizeText(uint64_t(std::max<int64_t>(0, tree[scanEntry].data)), false) + ")\n";
             for (EntryId file : files) {
                 FileFacts f = FactsOf(tree, file, *facts.settings);
                 out += "    " + Pad(SizeText(uint64_t(f.size), false), 11) + Pad(std::to_string(f.percent) + "%", 5) +
-                       Pad(BandName(f.band), 9) + Pad(f.tag, 7) + f.path + "\n";
+                       Pad(BandName(f.band), 9) + Pad(f.tag, 7) + TerminalText(f.path) + "\n";
             }
         }
     });
@@ -101,8 +103,8 @@ std::string TextReport(const RunFacts& facts)
     out += "\nDrives\n";
     for (int i = 1; i <= r.DriveCount; ++i) {
         const scan::DriveInfo& d = r.DriveTable[size_t(i)];
-        out += "  " + d.RootPath + "  " + d.DriveTypeText + ", " + d.FileSystem +
-               (d.VolumeLabel.empty() ? "" : ", \"" + d.VolumeLabel + "\"") + ", capacity " + d.CapacityText +
+        out += "  " + d.RootPath + "  " + d.DriveTypeText + ", " + TerminalText(d.FileSystem) +
+               (d.VolumeLabel.empty() ? "" : ", \"" + TerminalText(d.VolumeLabel) + "\"") + ", capacity " + d.CapacityText +
                ", free " + d.FreeText + ", used " + d.UsedText + "\n";
         out += "      " + CountText(d.TotalFiles, "file") + " in " + CountText(d.TotalFolders, "folder") + ", " +
                CountText(d.WasteFiles, "waste file") + " (" + SizeText(uint64_t(d.WasteBytes), false) + ")\n";
@@ -147,12 +149,10 @@ nlohmann::json JsonReport(const RunFacts& facts)
             json files = json::array();
             for (EntryId file : tree.Children(scanEntry)) {
                 FileFacts f = FactsOf(tree, file, *facts.settings);
-                files.push_back({{"path", f.path},
-                                 {"host_path", f.hostPath},
-                                 {"size", f.size},
-                                 {"percent", f.percent},
-                                 {"band", BandName(f.band)},
-                                 {"tag", f.tag}});
+                json item = {{"path", f.path},          {"host_path", f.hostPath},      {"size", f.size},
+                             {"percent", f.percent},    {"band", BandName(f.band)},     {"tag", f.tag}};
+                if (!IsValidUtf8(f.hostPath)) item["host_path_base64"] = Base64(f.hostPath);
+                files.push_back(std::move(item));
             }
             scans.push_back({{"name", tree[scanEntry].text}, {"bytes", tree[scanEntry].data}, {"files", files}});
         }
@@ -192,6 +192,26 @@ nlohmann::json RemovalJson(const removal::RemovalSummary& summary, bool recycled
             {"errors", summary.errorCount},
             {"bytes", summary.bytes},
             {"cancelled", summary.cancelled}};
+}
+
+std::string JsonText(const nlohmann::json& doc)
+{
+    return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string Base64(std::string_view bytes)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        uint32_t group = 0;
+        for (size_t k = 0; k < 3; ++k)
+            group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
 }
 
 } // namespace vl::cli

@@ -2,6 +2,11 @@
 // The report of a run as an indented text or as one JSON document. The JSON form is stable
 // for scripts: categories -> scans -> files, each file with path, host_path, size, percent,
 // band and tag, then drives and statistics as the Scan Results panel shows them.
+//
+// Names come from the disk and the data files as bytes. In the JSON document every text is
+// UTF-8: a byte that is not becomes U+FFFD, and a file whose host path had such bytes also
+// carries "host_path_base64", the path's exact bytes in standard base64, for scripts to act
+// on. The text report shows control characters and such bytes as "\xNN" (TerminalText).
 
 #include <optional>
 #include <string>
@@ -28,6 +33,10 @@ std::string TextReport(const RunFacts& facts);
 std::string RemovalText(const removal::RemovalSummary& summary, bool recycled);
 nlohmann::json JsonReport(const RunFacts& facts);
 nlohmann::json RemovalJson(const removal::RemovalSummary& summary, bool recycled);
+// The document as printed: indented, with bytes that are not UTF-8 replaced (never a failure).
+std::string JsonText(const nlohmann::json& doc);
+// Standard base64 (RFC 4648, with padding).
+std::string Base64(std::string_view bytes);
 
 // "Delete", "Lock" or "Free" for a file entry's picture.
 std::string TagName(int16_t picture);

@@ -55,13 +55,8 @@ std::optional<std::vector<std::string>> ChosenFolders(const Config& config)
     return folders;
 }
 
-int Run(const Config& config)
+int Scan(const Config& config, TerminalPresenter& presenter)
 {
-    if (config.remove && config.answers != AnswerMode::Yes && !::isatty(STDIN_FILENO)) {
-        std::cerr << "vlscan: --remove needs --yes when no terminal is attached\n";
-        return kUsage;
-    }
-    TerminalPresenter presenter(config.answers);
     MessageService messages(presenter);
     ConsoleCrashReporter crash;
     SystemClock clock;
@@ -138,7 +133,19 @@ int Run(const Config& config)
             else if (summary.errorCount > 0) code = kErrors;
         }
     }
-    if (config.json) std::cout << doc.dump(2) << "\n" << std::flush;
+    if (config.json) std::cout << JsonText(doc) << "\n" << std::flush;
+    return code;
+}
+
+int Run(const Config& config)
+{
+    if (config.remove && config.answers != AnswerMode::Yes && !::isatty(STDIN_FILENO)) {
+        std::cerr << "vlscan: --remove needs --yes when no terminal is attached\n";
+        return kUsage;
+    }
+    TerminalPresenter presenter(config.answers, ::isatty(STDIN_FILENO), std::cerr);
+    const int code = Scan(config, presenter);
+    presenter.PrintRepeats();
     return code;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/ReportOutput.h"
 #include "support/TestHome.h"
 
 namespace fs = std::filesystem;
@@ -198,6 +199,38 @@ TEST_F(Vlscan, HostFolderIsScannedAsItsDrivesPath)
     auto doc = Json("--json " + Quoted(outside.string()));
     fs::remove_all(outside);
     EXPECT_EQ(Files(doc).at((outside / "stray.tmp").string()).at("path"), "Z:\\stray.tmp");
+}
+
+// Names on disk are bytes. The JSON report stays valid UTF-8 and carries the exact bytes of a
+// path that is not, even after --remove has removed the file; the text report shows control
+// characters escaped, so a name cannot drive the terminal.
+TEST_F(Vlscan, NamesThatAreNoUtf8OrHoldControlsAreReportedSafely)
+{
+    const std::string latin1 = "caf\xE9\xFF.tmp", escape = "clear\x1b[2J\x1b]0;owned\x07.tmp";
+    vl::test::TestHome::WriteFile(fixture / latin1, "x");
+    vl::test::TestHome::WriteFile(fixture / escape, "x");
+
+    Result text = Run(Quoted(fixture.string()));
+    EXPECT_EQ(text.code, 0) << text.err;
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(text.out.find("C:\\fixture\\clear\\x1B[2J\\x1B]0;owned\\x07.tmp"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("C:\\fixture\\caf\\xE9\\xFF.tmp"), std::string::npos) << text.out;
+
+    // One accented byte in a scan's name, as an old registry in the system code page has it.
+    std::string registry = ReadText(program / "vlpro.dat");
+    for (size_t at; (at = registry.find("Temporary File#")) != std::string::npos;) registry.replace(at, 15, "Temporary Fil\xE9#");
+    std::ofstream(program / "vlpro.dat", std::ios::binary | std::ios::trunc) << registry;
+
+    Result r = Run("--json --remove --immediately --yes " + Quoted(fixture.string()));
+    EXPECT_EQ(r.code, 0) << r.err;
+    const auto doc = nlohmann::json::parse(r.out);   // throws on bytes that are not UTF-8
+    auto files = Files(doc);
+    const auto& odd = files.at((fixture / "caf\xEF\xBF\xBD\xEF\xBF\xBD.tmp").string());
+    EXPECT_EQ(odd.at("scan"), "Temporary Fil\xEF\xBF\xBDs");
+    EXPECT_EQ(odd.at("host_path_base64"), vl::cli::Base64((fixture / latin1).string()));
+    EXPECT_FALSE(files.at((fixture / escape).string()).contains("host_path_base64")) << "valid UTF-8 needs none";
+    EXPECT_EQ(doc.at("removal").at("removed"), 7);
+    EXPECT_FALSE(fs::exists(fixture / latin1));
 }
 
 TEST_F(Vlscan, ImmediateRemovalDeletesAndReportsInText)
