@@ -94,10 +94,14 @@ std::string LockList::HiddenListText(const std::vector<std::string>& paths)
 void LockList::LoadHiddenList(Messages& messages)
 {
     Clear();
+    unreadable_ = false;
     if (!PathExists(filePath_)) return;
     // A read failure leaves what was read so far; read whole, that is nothing.
     const auto bytes = platform::ReadWholeFile(filePath_);
-    if (!bytes) return;
+    if (!bytes) {
+        unreadable_ = true;
+        return;
+    }
 
     const std::optional<std::vector<std::string>> paths = ParseHiddenList(*bytes);
     if (!paths) {
@@ -119,6 +123,8 @@ void LockList::LoadHiddenList(Messages& messages)
 
 bool LockList::Write() const
 {
+    // The locks of this run still hold in memory; the file keeps those of every earlier one.
+    if (unreadable_) return false;
     return platform::WriteWholeFile(filePath_, HiddenListText(entries_));
 }
 

@@ -44,7 +44,9 @@ public:
     void SetChanged(bool changed) { changed_ = changed; }
 
     // LoadHiddenList: reads the file, keeping only paths that still exist. A file with a wrong
-    // header is offered for deletion; the list stays empty either way.
+    // header is offered for deletion; the list stays empty either way. A file that exists but
+    // cannot be read leaves the list empty too, and is then never written over (its locks
+    // would be lost) until a later load reads it.
     void LoadHiddenList(Messages& messages);
     // Writes the header and every entry, CR LF after each, through a new file renamed over the
     // old one, so a failed write (a full disk) leaves the previous list intact. Failures are
@@ -65,6 +67,7 @@ private:
     std::vector<std::string> entries_;
     std::unordered_map<std::string, int32_t> counts_;
     bool changed_ = false;
+    bool unreadable_ = false;   // the file on disk could not be read at the last load
 };
 
 } // namespace vl::report

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "report/ReportTestFixture.h"
+#include "support/Unreadable.h"
 
 namespace vl::test {
 namespace {
@@ -189,6 +190,25 @@ TEST_F(Tags, LocksOfNamesWithLineBreaksAndWildcardsAreKeptAsTheyStand)
     std::filesystem::remove(Host(star));
     report.Locks().LoadHiddenList(messages.service);
     EXPECT_EQ(report.Locks().Entries(), (std::vector<std::string>{"c:\\data\\two\r\nlines.tmp"}));
+}
+
+TEST_F(Tags, AListThatCannotBeReadIsNeverWrittenOver)
+{
+    const std::string before = Header() + "c:\\data\\a.tmp\r\nc:\\logs\\c.log\r\n";
+    TestHome::WriteFile(drive / "app/hidlist.dat", before);
+    {
+        Unreadable unreadable(drive / "app/hidlist.dat");
+        ASSERT_TRUE(unreadable.Active());
+        report.Locks().LoadHiddenList(messages.service);
+        EXPECT_TRUE(report.Locks().Empty());
+        report.ToggleLock(Position(b));
+    }
+    EXPECT_EQ(Picture(b), kPictureLock) << "the lock holds for this run";
+    EXPECT_EQ(LockFile(), before);
+    report.Locks().LoadHiddenList(messages.service);
+    report.SetTag(Position(b), 10, false);
+    report.ToggleLock(Position(b));
+    EXPECT_EQ(LockFile(), before + "c:\\data\\b.tmp\r\n") << "written again once it reads";
 }
 
 TEST_F(Tags, AFailedWriteKeepsTheOldList)
