@@ -75,15 +75,24 @@ void KillWritersAtRandom(const Subject& subject)
     subject.write(0);
     subject.write(1);
     const auto cycle = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    std::uniform_int_distribution<int64_t> delay(0, std::max<int64_t>(cycle.count(), 400));
+    std::uniform_int_distribution<int64_t> delay(0, std::max<int64_t>(2 * cycle.count(), 400));
 
     int seen[2] = {}, interrupted = 0;
     for (int round = 0; round < kRounds; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(ready[0]);
+            if (::write(ready[1], "", 1) != 1) ::_exit(1);
             for (int version = 0;; version ^= 1) subject.write(version);
         }
+        // The delay counts from the child's first write, not from a fork that may be slow.
+        ::close(ready[1]);
+        char started = 0;
+        ASSERT_EQ(::read(ready[0], &started, 1), 1);
+        ::close(ready[0]);
         ::usleep(useconds_t(delay(random)));
         ::kill(child, SIGKILL);
         int status = 0;
