@@ -16,7 +16,7 @@ struct Config {
     CleanMethod method = CleanMethod::Safe;   // which scans take part
     std::optional<int> safeThreshold;         // Safe Search: lowest SafetyPercent (default "SafeMinValue")
     std::vector<char> driveLetters;           // drives to scan; empty: every fixed drive
-    std::vector<std::string> hostFolders;     // host folders, each scanned as a drive of its own
+    std::vector<std::string> hostFolders;     // host folders to scan, each under its drive's path
     std::optional<int> scanSpeed;             // pacing level (default "ScanSpeed")
     std::optional<int> deleteThreshold;       // Tag Wizard: Delete at or above (default "DeleteTag")
     std::optional<int> lockThreshold;         // Tag Wizard: Lock at or below (default "LockTag")

@@ -41,7 +41,7 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
         ->check(CLI::Range(0, 100));
     std::vector<std::string> drives;
     app.add_option("-d,--drive", drives, "Drive letter to scan (repeatable; default: every fixed drive)");
-    app.add_option("folders", config.hostFolders, "Host folders, each scanned as a drive of its own")
+    app.add_option("folders", config.hostFolders, "Host folders to scan (each under the path of the drive it lies on)")
         ->check(CLI::ExistingDirectory);
     app.add_option("--speed", config.scanSpeed, "Scan speed level (default: the setting)")->check(CLI::Range(0, 4));
     app.add_option("--delete-threshold", config.deleteThreshold,
