@@ -73,7 +73,9 @@ MessageReply TerminalPresenter::Present(const MessageRequest& request)
     if (request.kind == MessageRequest::Kind::Message) return {};
     if (!interactive_) {
         const MessageReply reply = Answer(request);
-        out_ << (reply.yes ? "Yes (--yes)\n" : answers_ == AnswerMode::No ? "No (--no)\n" : "No (no terminal; --yes answers Yes)\n");
+        out_ << (reply.yes                    ? "Yes (--yes)\n"
+                 : answers_ == AnswerMode::No ? "No (--no)\n"
+                                              : "No (no terminal; --yes answers Yes)\n");
         return reply;
     }
     for (;;) {

@@ -104,8 +104,8 @@ std::string TextReport(const RunFacts& facts)
     for (int i = 1; i <= r.DriveCount; ++i) {
         const scan::DriveInfo& d = r.DriveTable[size_t(i)];
         out += "  " + d.RootPath + "  " + d.DriveTypeText + ", " + TerminalText(d.FileSystem) +
-               (d.VolumeLabel.empty() ? "" : ", \"" + TerminalText(d.VolumeLabel) + "\"") + ", capacity " + d.CapacityText +
-               ", free " + d.FreeText + ", used " + d.UsedText + "\n";
+               (d.VolumeLabel.empty() ? "" : ", \"" + TerminalText(d.VolumeLabel) + "\"") + ", capacity " +
+               d.CapacityText + ", free " + d.FreeText + ", used " + d.UsedText + "\n";
         out += "      " + CountText(d.TotalFiles, "file") + " in " + CountText(d.TotalFolders, "folder") + ", " +
                CountText(d.WasteFiles, "waste file") + " (" + SizeText(uint64_t(d.WasteBytes), false) + ")\n";
     }
@@ -149,8 +149,8 @@ nlohmann::json JsonReport(const RunFacts& facts)
             json files = json::array();
             for (EntryId file : tree.Children(scanEntry)) {
                 FileFacts f = FactsOf(tree, file, *facts.settings);
-                json item = {{"path", f.path},          {"host_path", f.hostPath},      {"size", f.size},
-                             {"percent", f.percent},    {"band", BandName(f.band)},     {"tag", f.tag}};
+                json item = {{"path", f.path},       {"host_path", f.hostPath},  {"size", f.size},
+                             {"percent", f.percent}, {"band", BandName(f.band)}, {"tag", f.tag}};
                 if (!IsValidUtf8(f.hostPath)) item["host_path_base64"] = Base64(f.hostPath);
                 files.push_back(std::move(item));
             }

@@ -43,12 +43,16 @@ inline size_t Utf8SequenceAt(std::string_view s, size_t i)
     if (b0 >= 0xC2 && b0 <= 0xDF) return tail(i + 1) ? 2 : 0;
     if (b0 >= 0xE0 && b0 <= 0xEF) {
         const unsigned b1 = byte(i + 1);
-        const bool second = b0 == 0xE0 ? (b1 >= 0xA0 && b1 <= 0xBF) : b0 == 0xED ? (b1 >= 0x80 && b1 <= 0x9F) : tail(i + 1);
+        const bool second = b0 == 0xE0   ? (b1 >= 0xA0 && b1 <= 0xBF)    // no overlong form
+                            : b0 == 0xED ? (b1 >= 0x80 && b1 <= 0x9F)    // no surrogate
+                                         : tail(i + 1);
         return second && tail(i + 2) ? 3 : 0;
     }
     if (b0 >= 0xF0 && b0 <= 0xF4) {
         const unsigned b1 = byte(i + 1);
-        const bool second = b0 == 0xF0 ? (b1 >= 0x90 && b1 <= 0xBF) : b0 == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F) : tail(i + 1);
+        const bool second = b0 == 0xF0   ? (b1 >= 0x90 && b1 <= 0xBF)    // no overlong form
+                            : b0 == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)    // nothing past U+10FFFF
+                                         : tail(i + 1);
         return second && tail(i + 2) && tail(i + 3) ? 4 : 0;
     }
     return 0;

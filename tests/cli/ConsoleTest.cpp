@@ -23,6 +23,8 @@ TEST(TerminalText, ControlsAndBytesThatAreNoUtf8AreEscaped)
         {"DEL and C1 CSI", "x\x7fy\xC2\x9Bz", false, "x\\x7Fy\\xC2\\x9Bz"},
         {"no UTF-8", "caf\xE9\xFF", false, "caf\\xE9\\xFF"},
         {"cut sequence", "\xE2\x82", false, "\\xE2\\x82"},
+        {"overlong and surrogate", "\xC0\xAF\xED\xA0\x80", false, "\\xC0\\xAF\\xED\\xA0\\x80"},
+        {"four bytes", "\xF0\x9F\x98\x80 \xF4\x90\x80\x80", false, "\xF0\x9F\x98\x80 \\xF4\\x90\\x80\\x80"},
         {"line breaks in a name", "a\r\nb\n", false, "a\\x0D\\x0Ab\\x0A"},
         {"line breaks of a message", "one\r\ntwo\nthree\rfour", true, "one\ntwo\nthree\\x0Dfour"},
     };
@@ -36,7 +38,8 @@ TEST(TerminalPresenter, OffATerminalARepeatedMessageIsShownOnceThenCounted)
     MessageService messages(presenter);
     messages.SetSoundPlayer(nullptr);
     for (int i = 0; i < 5; ++i)
-        messages.ShowMessage("The following file has been removed:\r\n\r\nC:\\x\\f" + std::to_string(i), "File no long available", 4);
+        messages.ShowMessage("The following file has been removed:\r\n\r\nC:\\x\\f" + std::to_string(i),
+                             "File no long available", 4);
     messages.ShowMessage("Untagged", "Plain", 0);
     messages.ShowMessage("Untagged", "Plain", 0);
     EXPECT_FALSE(messages.AskQuestion("Go on?", "Question", 9));
@@ -51,7 +54,8 @@ TEST(TerminalPresenter, OffATerminalARepeatedMessageIsShownOnceThenCounted)
     EXPECT_NE(text.find("vlscan: \"File no long available\" came 4 more times (only the first was shown)\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("vlscan: \"Question\" came 1 more time (only the first was shown)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("vlscan: \"Question\" came 1 more time (only the first was shown)\n"), std::string::npos)
+        << text;
 }
 
 TEST(TerminalPresenter, WithYesEveryRepeatedQuestionIsAnsweredYes)

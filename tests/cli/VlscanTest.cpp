@@ -218,7 +218,8 @@ TEST_F(Vlscan, NamesThatAreNoUtf8OrHoldControlsAreReportedSafely)
 
     // One accented byte in a scan's name, as an old registry in the system code page has it.
     std::string registry = ReadText(program / "vlpro.dat");
-    for (size_t at; (at = registry.find("Temporary File#")) != std::string::npos;) registry.replace(at, 15, "Temporary Fil\xE9#");
+    for (size_t at; (at = registry.find("Temporary File#")) != std::string::npos;)
+        registry.replace(at, 15, "Temporary Fil\xE9#");
     std::ofstream(program / "vlpro.dat", std::ios::binary | std::ios::trunc) << registry;
 
     Result r = Run("--json --remove --immediately --yes " + Quoted(fixture.string()));

@@ -32,7 +32,8 @@ TEST(ExclusionList, LinesWithLineBreaksAreEscapedAndReadBack)
 {
     TestHome home;
     home.MakeDrive('P');
-    const std::vector<std::string> lines = {"c:\\two\r\nlines\\", "a\nb.log", "\\odd%0a", "c:\\100%\\x.tmp", "plain.tmp"};
+    const std::vector<std::string> lines = {"c:\\two\r\nlines\\", "a\nb.log", "\\odd%0a", "c:\\100%\\x.tmp",
+                                            "plain.tmp"};
     ASSERT_TRUE(WriteExclusionList("P:\\exclude.lst", lines));
     EXPECT_EQ(platform::ReadWholeFile("P:\\exclude.lst").value_or("?"),
               "\\c:\\two%0D%0Alines\\\r\n\\a%0Ab.log\r\n\\\\odd%250a\r\nc:\\100%\\x.tmp\r\nplain.tmp\r\n");

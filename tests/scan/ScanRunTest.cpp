@@ -114,8 +114,9 @@ TEST(ScanRun, AFullSearchWalksTheFoldersGivenForADrive)
     f.drives[0].folders = {"C:\\home\\ann\\Downloads\\", "C:\\srv\\"};
     f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
     ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
-    EXPECT_EQ(Sorted(f.host.walked), (std::vector<std::string>{"C:\\home\\ann\\Downloads\\a.tmp",
-                                                              "C:\\home\\ann\\Downloads\\deep\\b.tmp", "C:\\srv\\c.tmp"}));
+    EXPECT_EQ(Sorted(f.host.walked),
+              (std::vector<std::string>{"C:\\home\\ann\\Downloads\\a.tmp", "C:\\home\\ann\\Downloads\\deep\\b.tmp",
+                                        "C:\\srv\\c.tmp"}));
     EXPECT_EQ(f.results.DriveCount, 1);
     EXPECT_EQ(f.results.DriveTable[1].TotalFiles, 3);
     EXPECT_EQ(f.results.DriveTable[1].TotalFolders, 1);
