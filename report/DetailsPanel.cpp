@@ -61,6 +61,8 @@ DetailsPanel::DetailsPanel(const ReportPictures& pictures, QWidget* parent) : Pa
     tabs_->setFont(orlunde::ControlFont());
     tabs_->setExpanding(false);
     tabs_->setDrawBase(false);
+    // The tabs are drawn as the desktop draws them, not in the panel's light captions.
+    tabs_->setPalette(DesktopPalette());
     connect(tabs_, &QTabBar::tabBarClicked, this, [this](int tab) {
         if (tab < 0) return;
         tabs_->setCurrentIndex(tab);
@@ -202,6 +204,7 @@ void DetailsPanel::SetTabs(const std::vector<std::string>& tabs)
     const QSignalBlocker quiet(tabs_);
     while (tabs_->count() > 0) tabs_->removeTab(0);
     for (const QString& t : wanted) tabs_->addTab(t);
+    tabs_->setFixedHeight(tabs_->sizeHint().height());
 }
 
 void DetailsPanel::HidePages()

@@ -1,5 +1,6 @@
 #include "report/PanelLook.h"
 
+#include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -49,6 +50,17 @@ void SetValueColour(QLabel* label, const QColor& colour)
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
     label->setPalette(p);
+}
+
+QPalette DesktopPalette()
+{
+    // Set role by role: a palette taken as it is would still give way to the panel's.
+    QPalette desktop = QApplication::palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::Window,
+                                     QPalette::Button})
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            desktop.setColor(group, role, QApplication::palette().color(group, role));
+    return desktop;
 }
 
 QGroupBox* PanelFrame(const QString& title, QWidget* parent)

@@ -23,5 +23,7 @@ QLabel* CaptionLabel(const QString& text, QWidget* parent, bool bold = false);
 QLabel* ValueLabel(QWidget* parent);
 void SetValueColour(QLabel* label, const QColor& colour);
 QGroupBox* PanelFrame(const QString& title, QWidget* parent);
+// The desktop's colours for the panel's tab strips, held against the panel's own.
+QPalette DesktopPalette();
 
 } // namespace vl::report

@@ -96,7 +96,11 @@ void ReportTreeModel::Added(EntryId)
 void ReportTreeModel::Changed(EntryId id)
 {
     const QModelIndex at = IndexOf(id);
-    if (at.isValid()) emit dataChanged(at, at);
+    if (!at.isValid()) return;
+    if (isOpen_)
+        for (QModelIndex up = at.parent(); up.isValid(); up = up.parent())
+            if (!isOpen_(up)) return;
+    emit dataChanged(at, at);
 }
 
 void ReportTreeModel::AboutToRemove(EntryId id)
@@ -125,10 +129,6 @@ void ReportTreeModel::Reset()
 
 void ReportTreeModel::ContentChanged()
 {
-    // Any entry under any parent may have changed; a layout change without moves makes every
-    // view read again what it shows, and keeps what it has open and selected.
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
     emit TreeContentChanged();
 }
 

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QStyledItemDelegate>
 #include <array>
+#include <functional>
 
 #include "report/ReportTree.h"
 
@@ -33,6 +34,11 @@ public:
     ReportTreeModel(ReportTree& tree, const ReportPictures& pictures, QObject* parent = nullptr);
     ~ReportTreeModel() override;
 
+    // Whether the view shows an entry's children. A change of an entry under a closed one is
+    // not reported: a tree view reads those rows when they open, while looking for a row it
+    // does not show costs it a search through all it shows.
+    void SetOpenTest(std::function<bool(const QModelIndex&)> isOpen) { isOpen_ = std::move(isOpen); }
+
     QModelIndex IndexOf(EntryId id) const;
     static EntryId IdOf(const QModelIndex& index);
 
@@ -46,7 +52,8 @@ public:
 signals:
     // The tree control is hidden while a report is built, and shown when it is complete.
     void TreeShownChanged(bool shown);
-    // A batch of bulk work changed entries but no structure.
+    // A batch of bulk work changed entries but no structure: what a view shows is to be
+    // drawn again. (Ranges of changed rows would cost a tree view a walk over all it shows.)
     void TreeContentChanged();
 
 private:
@@ -64,6 +71,7 @@ private:
 
     ReportTree& tree_;
     const ReportPictures& pictures_;
+    std::function<bool(const QModelIndex&)> isOpen_;
     bool resetting_ = false;
 };
 

@@ -42,6 +42,8 @@ ResultsPanel::ResultsPanel(QWidget* parent) : PanelSurface(parent)
     tabs_ = new QTabBar(computer);
     tabs_->setFont(orlunde::ControlFont());
     tabs_->setDrawBase(false);
+    // The tabs are drawn as the desktop draws them, not in the panel's light captions.
+    tabs_->setPalette(DesktopPalette());
     tabs_->setExpanding(false);
     tabs_->setUsesScrollButtons(true);
     connect(tabs_, &QTabBar::tabBarClicked, this, [this](int tab) {

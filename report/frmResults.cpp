@@ -108,6 +108,8 @@ frmResults::frmResults(ReportWindowContext context, QWidget* parent)
     tree_->setIconSize(QSize(16, 16));
     tree_->setFont(orlunde::ControlFont());
     tree_->setContextMenuPolicy(Qt::NoContextMenu);
+    model_->SetOpenTest([this](const QModelIndex& index) { return tree_->isExpanded(index); });
+    connect(model_, &ReportTreeModel::TreeContentChanged, tree_->viewport(), qOverload<>(&QWidget::update));
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (!current.isValid()) return;
         selected_ = ReportTreeModel::IdOf(current);

@@ -88,11 +88,13 @@ public:
     RecordingDesktop desktop;
     std::unique_ptr<frmResults> window;
 
-    ReportWindowFixture()
+    explicit ReportWindowFixture(const QIcon& programIcon = {})
     {
         std::filesystem::create_directories(drive / "app");
         const int junk = AddCategory("Junk");
         const int other = AddCategory("Other");
+        registry.Categories[junk].Description = "Files that programs leave behind.";
+        registry.Categories[junk].Details = "They are safe to remove once the program has ended.";
         const int tmp = AddScan("Temporary File#", junk, 80, "TMP");
         registry.Scans[tmp].ProblemText = "Left behind.";
         registry.Scans[tmp].SituationText = "By programs.";
@@ -119,7 +121,7 @@ public:
         window = std::make_unique<frmResults>(ReportWindowContext{report, results, registry, settings, store,
                                                                   messages.service, Folders{"C:\\app\\", "C:\\USR\\",
                                                                                             "C:\\USR\\LIB\\", "C:\\TMP\\"},
-                                                                  host, &desktop, QIcon()});
+                                                                  host, &desktop, programIcon});
     }
 
     bool Build() { return report.ActivateNodes(results, pacing); }
