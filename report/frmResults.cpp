@@ -19,6 +19,7 @@
 #include "platform/Desktop.h"
 #include "report/DetailsPanel.h"
 #include "report/ReportMenuBar.h"
+#include "report/ReportPanels.h"
 #include "report/ReportStatusBar.h"
 #include "report/ResultsPanel.h"
 #include "report/SidePanel.h"
@@ -138,10 +139,12 @@ frmResults::frmResults(ReportWindowContext context, QWidget* parent)
     });
 
     results_ = new ResultsPanel(this);
-    connect(results_, &ResultsPanel::DriveTabChosen, this, &frmResults::DriveTab);
     details_ = new DetailsPanel(pictures_, this);
-    connect(details_, &DetailsPanel::TabChosen, this, &frmResults::DetailsTab);
-    connect(details_, &DetailsPanel::SafetyEntryClicked, this, &frmResults::SafetyEntry);
+    panels_ = std::make_unique<ReportPanels>(c_, *results_, *details_);
+    connect(results_, &ResultsPanel::DriveTabChosen, this, [this](int tab) { panels_->ShowDrive(tab); });
+    connect(details_, &DetailsPanel::TabChosen, this, [this](int tab) { panels_->ShowDetails(SelectedEntry(), tab); });
+    connect(details_, &DetailsPanel::SafetyEntryClicked, this,
+            [this](const QString& key) { panels_->ShowSafetyEntry(key); });
     connect(details_, &DetailsPanel::FindTargetClicked, this, [this] {
         if (report_.KindOf(selected_) == kItemFile) commands_.FindTarget(report_.Tree()[selected_].text);
     });
@@ -183,12 +186,12 @@ void frmResults::HideForScan()
 
 void frmResults::SetDrivePictures(const QList<QIcon>& pictures)
 {
-    drivePictures_ = pictures;
+    panels_->SetDrivePictures(pictures);
 }
 
 void frmResults::ScanCompleted(const scan::CompletedScan& scan)
 {
-    quickScan_ = scan.QuickScan;
+    panels_->SetQuickScan(scan.QuickScan);
     results_->SetRun(scan);
     coverShown_ = false;
     cover_->hide();
@@ -205,7 +208,7 @@ void frmResults::OpenDefault()
     }
     Select(tree.AtPosition(1));
     QCoreApplication::processEvents();
-    DriveTab(results_->DriveTabs()->currentIndex());
+    panels_->ShowDrive(results_->DriveTabs()->currentIndex());
     ShowSelection();
     show();
     repaint();
@@ -296,9 +299,9 @@ void frmResults::ShowSelection()
     details_->show();
     if (kind == kItemFile) report_.FileSelected(report_.Tree().PositionOf(id));
     details_->SetTabs(view.tabs);
-    const int tab = kind == kItemFile ? rememberedTab_ : 0;
+    const int tab = kind == kItemFile ? panels_->RememberedTab() : 0;
     details_->Tabs()->setCurrentIndex(tab);
-    DetailsTab(tab);
+    panels_->ShowDetails(id, tab);
 }
 
 void frmResults::RestoreView()
@@ -328,67 +331,6 @@ void frmResults::RestoreView()
     while (up != kNoEntry && !tree.IsLive(up)) up = tree.ParentOf(up);
     selected_ = kNoEntry;
     if (up != kNoEntry) Select(up);
-}
-
-void frmResults::DetailsTab(int tab)
-{
-    const EntryId id = SelectedEntry();
-    if (id == kNoEntry || tab < 0) return;
-    const QString name = details_->Tabs()->tabText(tab);
-    if (details_->Tabs()->tabText(0) == QLatin1String(kFileTabs[0])) rememberedTab_ = tab;
-    if (name == QLatin1String(kFileTabs[2])) {
-        const int percent = report_.Safety().EvaluateSafety(report_.Tree()[id].text, true);
-        details_->ShowSafety(report_.Safety().Tree(), percent, GetFileTagImage(percent, c_.settings));
-    } else if (name == QLatin1String(kFileTabs[1])) {
-        const FileProperties properties = FilePropertiesFor(report_, id);
-        QIcon typeIcon;
-        if (properties.type.known)
-            typeIcon = ShowFileIcon(properties.type.iconSource, std::nullopt, c_.folders.SystemFolder,
-                                    c_.folders.WindowsFolder);
-        details_->ShowFileProperties(properties, typeIcon);
-    } else {
-        const bool general = name == QLatin1String(kGeneralTab);
-        const KeyInfoPage page = KeyInfoFor(report_, c_.registry, general ? id : report_.Tree()[id].parent, general);
-        details_->ShowKeyInfo(page, IconNamed(page.iconName));
-        if (!page.errorMessage.empty()) c_.messages.ShowMessage(page.errorMessage, "Runtime Error", 0);
-    }
-}
-
-void frmResults::SafetyEntry(const QString& key)
-{
-    const SafetyTreeEntry* entry = report_.Safety().Tree().Find(key.toStdString());
-    if (!entry) return;
-    const SafetyEntryDetails details = DetailsOf(*entry, c_.registry);
-    QIcon picture;
-    if (details.picture == SafetyEntryDetails::Picture::AttributeIcon)
-        picture = SuitePicture(QStringLiteral("report-attribute"));
-    else if (details.picture != SafetyEntryDetails::Picture::None)
-        picture = IconNamed(details.iconName);
-    details_->ShowSafetyEntry(details, picture);
-}
-
-QIcon frmResults::IconNamed(const std::string& iconName)
-{
-    const int at = c_.registry.FindIcon(iconName, false);
-    if (at < 1 || at > c_.registry.Icons.Count()) return {};
-    auto it = registryIcons_.find(at);
-    if (it == registryIcons_.end()) it = registryIcons_.emplace(at, IconOfBytes(c_.registry.Icons[at].Data)).first;
-    return it->second;
-}
-
-void frmResults::DriveTab(int tab)
-{
-    QTabBar* tabs = results_->DriveTabs();
-    if (tab < 0 || tab >= tabs->count()) return;
-    tabs->setCurrentIndex(tab);
-    const bool allDrivesFirst = tabs->tabText(0) == QLatin1String("All Drives");
-    const int entry = DriveEntryOfTab(tab, allDrivesFirst);
-    if (entry < 0 || entry >= scan::ScanResults::kDriveSlots) return;
-    const DrivePanel panel =
-        DrivePanelFor(c_.results.DriveTable[size_t(entry)], entry, quickScan_, allDrivesFirst && entry == 0);
-    QIcon picture = c_.programIcon;
-    if (!panel.programPicture && entry >= 1 && entry <= drivePictures_.size()) picture = drivePictures_[entry - 1];
-    results_->ShowDrive(panel, picture);
 }
 
 // ---------------------------------------------------------------- menus and keys

@@ -7,7 +7,6 @@
 #include <QIcon>
 #include <QList>
 #include <QWidget>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +29,7 @@ namespace vl::report {
 
 class DetailsPanel;
 class ReportMenuBar;
+class ReportPanels;
 class ReportStatusBar;
 class ResultsPanel;
 class frmReportLegend;
@@ -91,16 +91,12 @@ private:
     void LoadSteps();
     void LayOut();
     void ShowSelection();
-    void DetailsTab(int tab);
-    void DriveTab(int tab);
-    void SafetyEntry(const QString& key);
     std::vector<MenuEntry> MenuOf(int header) const;
     void PopUpEditMenu(QPoint at);
     bool Key(QKeyEvent* event, bool inTree);
     void SetLegendShown(bool shown);
     void SetStatusBarShown(bool shown);
     void RestoreView();
-    QIcon IconNamed(const std::string& iconName);
     int32_t SelectedPosition() const;
 
     ReportWindowContext c_;
@@ -112,6 +108,7 @@ private:
     QTreeView* tree_ = nullptr;
     ResultsPanel* results_ = nullptr;
     DetailsPanel* details_ = nullptr;
+    std::unique_ptr<ReportPanels> panels_;
     ReportStatusBar* status_ = nullptr;
     QLabel* leftPicture_ = nullptr;
     QLabel* rightPicture_ = nullptr;
@@ -120,15 +117,11 @@ private:
     ReportLayout layout_;
 
     bool coverShown_ = true;
-    bool quickScan_ = false;
     EditMenuKind visibleMenu_ = EditMenuKind::Category;
     bool categoryMenuEnabled_ = false;
     std::string lastKey_;        // the key whose selection was handled last
     EntryId selected_ = kNoEntry;
-    int rememberedTab_ = 0;      // the details tab chosen last for a file
     int selectionsHandled_ = 0;
-    QList<QIcon> drivePictures_;
-    std::map<int, QIcon> registryIcons_;
     int busy_ = 0;
 };
 
