@@ -13,8 +13,12 @@
 #include <time.h>
 
 #include "kernel/ErrorRecord.h"
+#include "kernel/KernelSettings.h"
 #include "kernel/Messages.h"
 #include "platform/FoundFile.h"
+#include "report/FindAndTag.h"
+#include "report/ScanReport.h"
+#include "report/TagWizard.h"
 #include "scan/ScanResults.h"
 #include "scanreg/ScanRegistry.h"
 
@@ -112,6 +116,26 @@ inline void MakeFiles(const std::filesystem::path& drive, int n, scan::ScanResul
         platform::HostFileId((drive / name / file).string(), id);
         results.Found.Add(folder, results.Paths().AddName(file), int16_t(kind + 1), id);
     }
+}
+
+// The path of found file i.
+inline std::string PathOf(int i)
+{
+    return "C:\\d" + std::to_string(i / 1000) + "\\f" + std::to_string(i) + "." + kExtensions[i % 6];
+}
+
+// The Tag Wizard over the whole report, then find-and-tag of ".old" files in one category.
+inline void TagReport(report::ScanReport& report, KernelSettings& settings)
+{
+    report::TagWizardView wizardView;
+    report::TagWizardSearch search(report, settings, nullptr, wizardView);
+    search.Begin(report::TagWizardChoices::FromSettings(settings));
+    report::FindChoices find;
+    find.candidates = report::FindCandidates::FreeTags;
+    find.replaceTag = report::kTagDelete;
+    find.criterion = report::FindCriterion::EndingWith;
+    find.text = ".old";
+    report::FindAndTag(report, report.Tree().PositionOf(report.Tree().FindKey("catTemporary Files")), find);
 }
 
 } // namespace vl::bench

@@ -78,17 +78,7 @@ TreeTimes RunTree(int n)
         std::fprintf(stderr, "%d entries for %d files\n", report.Tree().Count(), n);
         std::exit(6);
     }
-    t.tag = CpuSeconds([&] {
-        report::TagWizardView wizardView;
-        report::TagWizardSearch search(report, settings, nullptr, wizardView);
-        search.Begin(report::TagWizardChoices::FromSettings(settings));
-        report::FindChoices find;
-        find.candidates = report::FindCandidates::FreeTags;
-        find.replaceTag = report::kTagDelete;
-        find.criterion = report::FindCriterion::EndingWith;
-        find.text = ".old";
-        report::FindAndTag(report, report.Tree().PositionOf(report.Tree().FindKey("catTemporary Files")), find);
-    });
+    t.tag = CpuSeconds([&] { TagReport(report, settings); });
     // The walk changes nothing: the best of five passes.
     t.walk = 1e9;
     for (int pass = 0; pass < 5; ++pass) t.walk = std::min(t.walk, CpuSeconds([&] {
@@ -107,11 +97,7 @@ TreeTimes RunTree(int n)
     }));
     t.remove = CpuSeconds([&] {
         // Every fourth file leaves the report by its path, as removal does.
-        for (int i = 0; i < n; i += 4) {
-            const std::string path =
-                "C:\\d" + std::to_string(i / 1000) + "\\f" + std::to_string(i) + "." + kExtensions[i % 6];
-            report.SetTagOf(report.Tree().FindText(path), report::kTagRemove, true);
-        }
+        for (int i = 0; i < n; i += 4) report.SetTagOf(report.Tree().FindText(PathOf(i)), report::kTagRemove, true);
         report.SetTag(-1, 0, false);
     });
     return t;

@@ -47,11 +47,6 @@ struct Times {
     double select = 0, properties = 0, wizard = 0;   // milliseconds per operation, window only
 };
 
-std::string PathOf(int i)
-{
-    return "C:\\d" + std::to_string(i / 1000) + "\\f" + std::to_string(i) + "." + kExtensions[i % 6];
-}
-
 Times Run(const std::filesystem::path& drive, int n, bool window)
 {
     ScanRegistry registry;
@@ -103,15 +98,7 @@ Times Run(const std::filesystem::path& drive, int n, bool window)
     t.tag = CpuSeconds([&] {
         // The search's own yields are its window's business (they cost the same with or
         // without this one); the report's window follows once the batch ends.
-        report::TagWizardView view;
-        report::TagWizardSearch search(report, settings, nullptr, view);
-        search.Begin(report::TagWizardChoices::FromSettings(settings));
-        report::FindChoices find;
-        find.candidates = report::FindCandidates::FreeTags;
-        find.replaceTag = report::kTagDelete;
-        find.criterion = report::FindCriterion::EndingWith;
-        find.text = ".old";
-        report::FindAndTag(report, report.Tree().PositionOf(report.Tree().FindKey("catTemporary Files")), find);
+        TagReport(report, settings);
         events();
         // One by one, as Enter and F3 do, with the view repainting in between.
         for (int i = 1; i < 3000; i += 6) {

@@ -23,6 +23,7 @@
 #include "scan/ScanResults.h"
 #include "scan/ScanRun.h"
 #include "scanreg/ScanRegistry.h"
+#include "support/RegistryEntries.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestHome.h"
 
@@ -91,15 +92,15 @@ public:
     explicit ReportWindowFixture(const QIcon& programIcon = {})
     {
         std::filesystem::create_directories(drive / "app");
-        const int junk = AddCategory("Junk");
-        const int other = AddCategory("Other");
+        const int junk = test::AddCategory(registry, "Junk");
+        const int other = test::AddCategory(registry, "Other");
         registry.Categories[junk].Description = "Files that programs leave behind.";
         registry.Categories[junk].Details = "They are safe to remove once the program has ended.";
-        const int tmp = AddScan("Temporary File#", junk, 80, "TMP");
+        const int tmp = test::AddExtensionScan(registry, "Temporary File#", junk, 80, "TMP");
         registry.Scans[tmp].ProblemText = "Left behind.";
         registry.Scans[tmp].SituationText = "By programs.";
-        const int log = AddScan("Log File#", junk, 60, "LOG");
-        AddScan("Empty Thing#", other, 90, "XYZ");
+        const int log = test::AddExtensionScan(registry, "Log File#", junk, 60, "LOG");
+        test::AddExtensionScan(registry, "Empty Thing#", other, 90, "XYZ");
         Found("small", "junk\\small.tmp", 500, tmp);
         Found("free", "junk\\free.tmp", 500, tmp);
         Found("locked", "logs\\locked.log", 12, log);
@@ -151,28 +152,6 @@ public:
     std::filesystem::path Host(const QString& name) const { return *platform::Drives::Get().ToHost(paths_.at(name)); }
 
 private:
-    int AddCategory(const std::string& name)
-    {
-        Category c;
-        c.Name = name;
-        return registry.Categories.Append(c);
-    }
-
-    int AddScan(const std::string& name, int category, int16_t percent, const std::string& extension)
-    {
-        ScanDef s;
-        s.Name = name;
-        s.CategoryIndex = int16_t(category);
-        s.SafetyPercent = percent;
-        s.Active = true;
-        s.MatchFlags[ScanMatch::MatchExtension] = true;
-        s.Names.push_back(extension);
-        s.NameLengths.push_back(int16_t(extension.size()));
-        s.NameCount = 1;
-        s.Overrides = FlagList(0, 16);
-        return registry.Scans.Append(s);
-    }
-
     void Found(const QString& name, const std::string& relative, size_t size, int scan)
     {
         std::string onHost = relative;
