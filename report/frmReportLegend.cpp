@@ -31,6 +31,7 @@ void AddRows(QGridLayout* grid, int& row, const ReportPictures& pictures, const 
         auto* picture = new QLabel(parent);
         picture->setPixmap(pictures.Icon(rows[i].picture).pixmap(16, 16));
         picture->setFixedSize(16, 16);
+        picture->setAccessibleName(QString::fromLatin1(rows[i].text));
         grid->addWidget(picture, row, 0);
         auto* text = new QLabel(QString::fromLatin1(rows[i].text), parent);
         text->setFont(orlunde::ControlFont());

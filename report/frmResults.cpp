@@ -153,8 +153,13 @@ frmResults::frmResults(ReportWindowContext context, QWidget* parent)
     status_ = new ReportStatusBar(this);
     leftPicture_ = new QLabel(this);
     leftPicture_->setPixmap(SuitePicture(QStringLiteral("report-status")).pixmap(kStatusPictureSize, kStatusPictureSize));
+    leftPicture_->setAccessibleName(QStringLiteral("Tags"));
     rightPicture_ = new QLabel(this);
+    rightPicture_->setAccessibleName(QStringLiteral("Safety band"));
     cover_ = new CoverPanel(this);
+    cover_->setAccessibleName(QStringLiteral("[Scan Results]"));
+    cover_->setAccessibleDescription(QStringLiteral("No report yet"));
+    tree_->setAccessibleName(QStringLiteral("Scan Report"));
 
     legend_ = new frmReportLegend(pictures_, c_.store, this);
     connect(legend_, &frmReportLegend::ClosedByUser, this, [this] { SetLegendShown(false); });
