@@ -150,6 +150,7 @@ void Pie::ClearColors()
 void Pie::SetBackcolor(uint32_t color)
 {
     backcolor_ = color;
+    sharp_ = QImage();
     update();
 }
 
@@ -204,7 +205,21 @@ void Pie::CreatePie(const QList<int>& perc, int Width, int Height, int Length, b
     }
     chart_ = NewCanvas(Width, Height, Length);
     DrawPieces(chart_, pieces, Width, Height, Length, true, ColorFromRef(backcolor_));
+    sharp_ = QImage();
     if (!noshow) update();
+}
+
+QImage Pie::Render(qreal pixelRatio) const
+{
+    QList<Piece> pieces;
+    for (int i = 0; i < slices_.size(); ++i)
+        pieces.append({static_cast<double>(slices_[i].start), static_cast<double>(slices_[i].end), FaceOf(i), SideOf(i)});
+    QImage image(static_cast<int>(std::ceil(width_ * pixelRatio)),
+                 static_cast<int>(std::ceil((height_ + length_) * pixelRatio)), QImage::Format_RGB32);
+    // Drawn in the chart's own pixels, which the painter scales to the screen's.
+    image.setDevicePixelRatio(pixelRatio);
+    DrawPieces(image, pieces, width_, height_, length_, true, ColorFromRef(backcolor_));
+    return image;
 }
 
 int Pie::HitTest(QPoint at) const
@@ -221,7 +236,15 @@ void Pie::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), ColorFromRef(backcolor_));
-    if (!chart_.isNull()) p.drawImage(0, 0, chart_);
+    if (chart_.isNull()) return;
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == 1.0) {
+        p.drawImage(0, 0, chart_);
+        return;
+    }
+    // On a screen with more pixels the chart is drawn again at its resolution, not enlarged.
+    if (sharp_.isNull() || sharp_.devicePixelRatio() != ratio) sharp_ = Render(ratio);
+    p.drawImage(0, 0, sharp_);
 }
 
 void Pie::mouseMoveEvent(QMouseEvent* event)

@@ -62,6 +62,8 @@ protected:
 private:
     QColor FaceOf(int index) const;
     QColor SideOf(int index) const;
+    // The chart drawn for a screen of that pixel ratio.
+    QImage Render(qreal pixelRatio) const;
 
     QList<uint32_t> faces_, sides_;
     bool customPalette_ = false;
@@ -69,6 +71,7 @@ private:
     int width_ = 0, height_ = 0, length_ = 0;
     QList<Slice> slices_;
     QImage chart_;
+    QImage sharp_;   // the chart at the screen's pixel ratio when that is not 1
     QImage hitMap_;
 };
 

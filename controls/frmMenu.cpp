@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <algorithm>
 
 #include "controls/Canvas.h"
 #include "controls/Caption.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int kBorder = 1;
 constexpr int kArrowColumn = 14;
+constexpr int kShortcutGap = 20;
+constexpr int kSeparatorHeight = 7;
 
 int ButtonNumber(Qt::MouseButton button)
 {
@@ -36,13 +39,17 @@ PopupLayout LayoutPopup(const clsMenuItem& items, const QString& parentKey, Menu
     auto addRow = [&](int index, const clsItem* item, const QString& caption, const QImage& icon) {
         PopupRow row;
         row.itemIndex = index;
-        const CaptionText text = ParseCaption(caption);
+        const qsizetype tab = caption.indexOf(QLatin1Char('\t'));
+        const CaptionText text = ParseCaption(tab < 0 ? caption : caption.left(tab));
         row.shown = text.shown;
         row.keyIndex = text.keyIndex;
+        if (tab >= 0) row.shortcut = caption.mid(tab + 1);
+        row.separator = item && caption == QLatin1String("-");
+        if (row.separator) row.shown.clear();
         row.narrow = item && item->ItemStyle == 1;
         if (!row.narrow && (!item || item->ItemStyle < 3)) row.icon = icon;
         if (item) {
-            row.enabled = item->Enabled;
+            row.enabled = item->Enabled && !row.separator;
             row.hasChildren = items.HasChildren(item->Key);
             row.hasArrow = row.hasChildren && style != MenuStyles::CheckMenu;
             row.ticked = style == MenuStyles::CheckMenu && item->Value;
@@ -57,12 +64,17 @@ PopupLayout LayoutPopup(const clsMenuItem& items, const QString& parentKey, Menu
     if (items.Count() == 0 && parentKey.isEmpty() && !plainCaption.isEmpty()) addRow(0, nullptr, plainCaption, plainIcon);
 
     bool anyArrow = false;
-    for (const PopupRow& row : layout.rows) anyArrow = anyArrow || row.hasArrow;
+    int widestShortcut = 0;
+    for (const PopupRow& row : layout.rows) {
+        anyArrow = anyArrow || row.hasArrow;
+        if (!row.shortcut.isEmpty()) widestShortcut = std::max(widestShortcut, fm.horizontalAdvance(row.shortcut));
+    }
+    const int shortcutColumn = widestShortcut > 0 ? kShortcutGap + widestShortcut : 0;
     int widest = 0, top = kBorder;
     for (PopupRow& row : layout.rows) {
         const int column = row.narrow ? 6 : style == MenuStyles::BigMenu ? 36 : 18;
-        widest = std::max(widest, fm.horizontalAdvance(row.shown) + column + (anyArrow ? kArrowColumn : 0));
-        const int height = style == MenuStyles::BigMenu && !row.narrow ? 22 : 18;
+        widest = std::max(widest, fm.horizontalAdvance(row.shown) + column + shortcutColumn + (anyArrow ? kArrowColumn : 0));
+        const int height = row.separator ? kSeparatorHeight : style == MenuStyles::BigMenu && !row.narrow ? 22 : 18;
         row.rect = QRect(kBorder, top, 0, height);
         top += height;
     }
@@ -116,8 +128,15 @@ void frmMenu::paintEvent(QPaintEvent*)
 
     const QFontMetrics fm(font());
     const FacePictures& faces = Faces();
+    const bool anyArrow = std::any_of(layout_.rows.begin(), layout_.rows.end(), [](const PopupRow& r) { return r.hasArrow; });
     for (int i = 0; i < layout_.rows.size(); ++i) {
         const PopupRow& row = layout_.rows[i];
+        if (row.separator) {
+            const int y = row.rect.center().y();
+            p.setPen(colors_.text);
+            p.drawLine(row.rect.left() + 4, y, row.rect.right() - 4, y);
+            continue;
+        }
         const bool lit = i == highlighted_;
         if (lit) p.fillRect(row.rect, colors_.text);
         QColor textColor = lit ? colors_.textInvert : colors_.text;
@@ -139,6 +158,10 @@ void frmMenu::paintEvent(QPaintEvent*)
             const int keyX = x + fm.horizontalAdvance(row.shown.left(row.keyIndex));
             const int keyW = fm.horizontalAdvance(row.shown.mid(row.keyIndex, 1));
             p.drawLine(keyX, baseline + 2, keyX + keyW - 1, baseline + 2);
+        }
+        if (!row.shortcut.isEmpty()) {
+            const int right = row.rect.right() - 6 - (anyArrow ? kArrowColumn : 0);
+            p.drawText(right - fm.horizontalAdvance(row.shortcut), baseline, row.shortcut);
         }
         if (row.hasArrow) {
             const int ax = row.rect.right() - 9, ay = row.rect.center().y();

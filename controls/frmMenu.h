@@ -16,8 +16,10 @@ namespace orlunde {
 struct ORLUNDE_EXPORT PopupRow {
     int itemIndex = 0;      // in the item collection; 0 for the plain popup's caption
     QRect rect;             // in the popup's pixels
-    QString shown;          // caption without its "&" marks
+    QString shown;          // caption without its "&" marks, up to a tab
     int keyIndex = -1;      // access key position in `shown`
+    QString shortcut;       // the caption's text after a tab, drawn at the right end
+    bool separator = false; // the caption "-": a line between groups, never chosen
     QImage icon;
     bool narrow = false;    // ItemStyle 1: no icon column
     bool hasChildren = false;
@@ -32,7 +34,8 @@ struct ORLUNDE_EXPORT PopupLayout {
 };
 
 // Lays out the items whose ParentKey is `parentKey`; with no item at all, the plain popup's
-// caption and icon make its one row.
+// caption and icon make its one row. A caption "-" is a separator; a tab in a caption starts
+// its shortcut text, which lines up at the right of the popup.
 ORLUNDE_EXPORT PopupLayout LayoutPopup(const clsMenuItem& items, const QString& parentKey, MenuStyles style,
                                        const QFontMetrics& fm, const QString& plainCaption = {},
                                        const QImage& plainIcon = {});

@@ -1,6 +1,5 @@
 #include "platform/RegistryDesktop.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "platform/Drives.h"
 #include "platform/Text.h"
+#include "platform/Xdg.h"
 
 namespace vl::platform {
 
@@ -71,31 +71,16 @@ bool IsKeyOrParent(std::string_view key, std::string_view known)
     return key.size() == known.size() || known[key.size()] == '\\';
 }
 
-std::string Environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-std::string HomeFolder()
-{
-    return Environment("HOME");
-}
-
-// An XDG base folder: the variable when it holds an absolute path, else its default below HOME.
+// An XDG base folder.
 std::string BaseFolder(Base base)
 {
-    const char* variable = nullptr;
-    const char* fallback = nullptr;
     switch (base) {
-    case Base::Home: return HomeFolder();
-    case Base::ConfigHome: variable = "XDG_CONFIG_HOME", fallback = "/.config"; break;
-    case Base::DataHome: variable = "XDG_DATA_HOME", fallback = "/.local/share"; break;
-    case Base::CacheHome: variable = "XDG_CACHE_HOME", fallback = "/.cache"; break;
+    case Base::Home: break;
+    case Base::ConfigHome: return XdgConfigHome();
+    case Base::DataHome: return XdgDataHome();
+    case Base::CacheHome: return XdgCacheHome();
     }
-    const std::string value = Environment(variable);
-    if (!value.empty() && value.front() == '/') return value;
-    return HomeFolder() + fallback;
+    return HomeFolder();
 }
 
 // One entry of user-dirs.dirs. Its values are "$HOME/..." or absolute, in double quotes with
@@ -159,16 +144,8 @@ std::optional<RegValue> ShellFolderValue(std::string_view name)
 // Sound theme lookup: the user's data folder first, then the system's.
 std::optional<std::string> SoundFile(const char* const (&names)[4])
 {
-    std::vector<std::string> roots{BaseFolder(Base::DataHome)};
-    std::string dirs = Environment("XDG_DATA_DIRS");
-    if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t colon = dirs.find(':', start);
-        if (colon == std::string::npos) colon = dirs.size();
-        if (colon > start) roots.push_back(dirs.substr(start, colon - start));
-        start = colon + 1;
-    }
+    std::vector<std::string> roots{XdgDataHome()};
+    for (std::string& dir : XdgDataDirs()) roots.push_back(std::move(dir));
     for (const char* name : names) {
         if (!name) continue;
         for (const std::string& root : roots)

@@ -93,7 +93,10 @@ EntryId ReportTree::Add(EntryId parent, std::string key, std::string text, int16
     if (parent != kNoEntry) LiveNode(parent);
     if (keys_.count(key)) throw std::invalid_argument("Key is not unique in collection: " + key);
 
-    if (observer_ && !lockDepth_) observer_->AboutToAdd(parent, int(ChildrenOf(parent).live.LiveCount()));
+    if (lockDepth_)
+        StructureChanging();
+    else if (observer_)
+        observer_->AboutToAdd(parent, int(ChildrenOf(parent).live.LiveCount()));
 
     cursorId_ = kNoEntry;
     const EntryId id = EntryId(nodes_.size());
@@ -113,10 +116,7 @@ EntryId ReportTree::Add(EntryId parent, std::string key, std::string text, int16
     keys_.emplace(nodes_[id].entry.key, id);
     IndexText(id);
 
-    if (lockDepth_)
-        changedWhileLocked_ = true;
-    else if (observer_)
-        observer_->Added(id);
+    if (!lockDepth_ && observer_) observer_->Added(id);
     return id;
 }
 
@@ -155,26 +155,34 @@ void ReportTree::RemoveOne(EntryId id)
 void ReportTree::Remove(EntryId id)
 {
     LiveNode(id);
-    if (observer_ && !lockDepth_) observer_->AboutToRemove(id);
-    RemoveOne(id);
     if (lockDepth_)
-        changedWhileLocked_ = true;
+        StructureChanging();
     else if (observer_)
-        observer_->Removed(id);
+        observer_->AboutToRemove(id);
+    RemoveOne(id);
+    if (!lockDepth_ && observer_) observer_->Removed(id);
+}
+
+void ReportTree::StructureChanging()
+{
+    if (lockDepth_) {
+        if (!structureChangedWhileLocked_ && observer_) observer_->AboutToReset();
+        structureChangedWhileLocked_ = true;
+    } else if (observer_) {
+        observer_->AboutToReset();
+    }
 }
 
 void ReportTree::Clear()
 {
+    StructureChanging();
     cursorId_ = kNoEntry;
     nodes_.clear();
     order_.Clear();
     top_ = ChildList();
     keys_.clear();
     texts_.clear();
-    if (lockDepth_)
-        changedWhileLocked_ = true;
-    else if (observer_)
-        observer_->Reset();
+    if (!lockDepth_ && observer_) observer_->Reset();
 }
 
 EntryId ReportTree::AtPosition(int32_t position) const
@@ -216,7 +224,7 @@ EntryId ReportTree::FindText(std::string_view text) const
 void ReportTree::NotifyChanged(EntryId id)
 {
     if (lockDepth_)
-        changedWhileLocked_ = true;
+        contentChangedWhileLocked_ = true;
     else if (observer_)
         observer_->Changed(id);
 }
@@ -321,10 +329,14 @@ void ReportTree::LockUpdates()
 void ReportTree::UnlockUpdates()
 {
     if (lockDepth_ == 0) return;
-    if (--lockDepth_ == 0 && changedWhileLocked_) {
-        changedWhileLocked_ = false;
-        if (observer_) observer_->Reset();
-    }
+    if (--lockDepth_ > 0) return;
+    const bool structure = structureChangedWhileLocked_, content = contentChangedWhileLocked_;
+    structureChangedWhileLocked_ = contentChangedWhileLocked_ = false;
+    if (!observer_) return;
+    if (structure)
+        observer_->Reset();
+    else if (content)
+        observer_->ContentChanged();
 }
 
 void ReportTree::SetShown(bool shown)

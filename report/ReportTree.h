@@ -69,8 +69,12 @@ private:
 };
 
 // What a view needs to follow the model. Between LockUpdates and UnlockUpdates nothing is
-// reported entry by entry; the unlock sends one Reset when anything changed, which keeps
-// bulk work (building, the Tag Wizard, removal) cheap for the view.
+// reported entry by entry, which keeps bulk work (building, the Tag Wizard, removal) cheap for
+// the view: the first addition or removal of the batch announces AboutToReset, and the unlock
+// sends one Reset. A batch that only changed entries (pictures, keys, sizes) ends with one
+// ContentChanged instead, so a view keeps what it had open and selected. Bulk work lets window
+// events run in the middle of a batch; between AboutToReset and Reset a view must not read the
+// tree's structure.
 class ReportTreeObserver {
 public:
     virtual ~ReportTreeObserver() = default;
@@ -79,7 +83,9 @@ public:
     virtual void Changed(EntryId /*id*/) {}
     virtual void AboutToRemove(EntryId /*id*/) {}
     virtual void Removed(EntryId /*id*/) {}
+    virtual void AboutToReset() {}
     virtual void Reset() {}
+    virtual void ContentChanged() {}
     virtual void ShownChanged(bool /*shown*/) {}
 };
 
@@ -108,6 +114,9 @@ public:
     // The next live entry in insertion order (kNoEntry after the last); First() to start.
     EntryId First() const { return NextAfter(kNoEntry); }
     EntryId NextAfter(EntryId id) const;
+
+    // The parent an entry had, also after its removal (until the tree is cleared).
+    EntryId ParentOf(EntryId id) const { return id < nodes_.size() ? nodes_[id].entry.parent : kNoEntry; }
 
     EntryId FindKey(std::string_view key) const;
     // The first live entry in insertion order whose text equals `text` exactly.
@@ -156,6 +165,8 @@ private:
     void UnindexText(EntryId id);
     void RemoveOne(EntryId id);
     void NotifyChanged(EntryId id);
+    // Before an addition or removal inside a batch (or a Clear outside one).
+    void StructureChanging();
 
     std::vector<Node> nodes_;
     LiveIndex order_;
@@ -168,7 +179,8 @@ private:
     mutable int32_t cursorPosition_ = 0;
     mutable EntryId cursorId_ = kNoEntry;
     int lockDepth_ = 0;
-    bool changedWhileLocked_ = false;
+    bool structureChangedWhileLocked_ = false;
+    bool contentChangedWhileLocked_ = false;
     bool shown_ = true;
 };
 

@@ -41,104 +41,12 @@
 #include "scan/ScanResults.h"
 #include "scanreg/ScanRegistry.h"
 #include "support/TestHome.h"
+#include "ReportBenchFiles.h"
 
 namespace {
 
 using namespace vl;
-using Clock = std::chrono::steady_clock;
-
-// Processor time of this process: on a shared machine the tree's figures then show its own
-// work, not the other processes' (waits for the disk are left out too).
-double CpuSeconds(const std::function<void()>& work)
-{
-    timespec start{}, end{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
-    work();
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
-    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
-}
-
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct SilentMessages : Messages {
-    int shown = 0;
-    void ShowMessage(std::string_view, std::string_view, uint32_t) override { ++shown; }
-    bool AskQuestion(std::string_view, std::string_view, uint32_t) override { return true; }
-};
-
-struct AbortOnCrash : CrashReporter {
-    void ReportCrash(const ErrorRecord& r) override
-    {
-        std::fprintf(stderr, "crash in %s step %d: %s\n", r.location.c_str(), r.line, r.description.c_str());
-        std::exit(2);
-    }
-};
-
-const char* const kExtensions[] = {"TMP", "LOG", "BAK", "OLD", "CHK", "DMP"};
-const int16_t kPercents[] = {90, 30, 70, 55, 10, 80};
-
-void FillRegistry(ScanRegistry& registry)
-{
-    for (const char* name : {"Temporary Files", "Logs", "Backups"}) {
-        Category c;
-        c.Name = name;
-        registry.Categories.Append(c);
-    }
-    for (int i = 0; i < 6; ++i) {
-        ScanDef s;
-        s.Name = std::string(kExtensions[i]) + " File#";
-        s.CategoryIndex = int16_t(1 + i % 3);
-        s.SafetyPercent = kPercents[i];
-        s.Active = true;
-        s.MatchFlags[ScanMatch::MatchExtension] = true;
-        s.Names.push_back(kExtensions[i]);
-        s.NameLengths.push_back(3);
-        s.NameCount = 1;
-        registry.Scans.Append(s);
-    }
-    // Two checks that every file is tested against: a folder text and a content search.
-    SafetyCheck cache;
-    cache.Name = "Cache Folder";
-    cache.Percent = 20;
-    cache.MatchFlags[CheckMatch::MatchLocationContains] = true;
-    cache.Locations.push_back("\\D7\\");
-    cache.LocationCount = 1;
-    registry.SafetyChecks.Append(cache);
-    SafetyCheck marker;
-    marker.Name = "Marker";
-    marker.Percent = -30;
-    marker.MatchFlags[CheckMatch::MatchContent] = true;
-    marker.ContentStrings.push_back("KEEP");
-    marker.ContentCount = 1;
-    registry.SafetyChecks.Append(marker);
-}
-
-// n files in folders of 1000, found by the scan of their extension.
-void MakeFiles(const std::filesystem::path& drive, int n, scan::ScanResults& results)
-{
-    scan::PathStore::FolderId folder = 0;
-    for (int i = 0; i < n; ++i) {
-        const int dir = i / 1000;
-        const std::string name = "d" + std::to_string(dir);
-        if (i % 1000 == 0) {
-            std::filesystem::create_directories(drive / name);
-            platform::FileId folderId;
-            platform::HostFileId((drive / name).string(), folderId);
-            folder = results.Paths().AddRoot("C:\\" + name + "\\", (drive / name).string(), folderId);
-        }
-        const int kind = i % 6;
-        const std::string file = "f" + std::to_string(i) + "." + kExtensions[kind];
-        std::ofstream(drive / name / file) << (i % 7 == 0 ? "KEEP" : "waste") << i;
-        platform::FileId id;
-        platform::HostFileId((drive / name / file).string(), id);
-        results.Found.Add(folder, results.Paths().AddName(file), int16_t(kind + 1), id);
-    }
-}
+using namespace vl::bench;
 
 struct TreeTimes {
     double build = 0, tag = 0, walk = 0, remove = 0;
@@ -170,17 +78,7 @@ TreeTimes RunTree(int n)
         std::fprintf(stderr, "%d entries for %d files\n", report.Tree().Count(), n);
         std::exit(6);
     }
-    t.tag = CpuSeconds([&] {
-        report::TagWizardView wizardView;
-        report::TagWizardSearch search(report, settings, nullptr, wizardView);
-        search.Begin(report::TagWizardChoices::FromSettings(settings));
-        report::FindChoices find;
-        find.candidates = report::FindCandidates::FreeTags;
-        find.replaceTag = report::kTagDelete;
-        find.criterion = report::FindCriterion::EndingWith;
-        find.text = ".old";
-        report::FindAndTag(report, report.Tree().PositionOf(report.Tree().FindKey("catTemporary Files")), find);
-    });
+    t.tag = CpuSeconds([&] { TagReport(report, settings); });
     // The walk changes nothing: the best of five passes.
     t.walk = 1e9;
     for (int pass = 0; pass < 5; ++pass) t.walk = std::min(t.walk, CpuSeconds([&] {
@@ -199,11 +97,7 @@ TreeTimes RunTree(int n)
     }));
     t.remove = CpuSeconds([&] {
         // Every fourth file leaves the report by its path, as removal does.
-        for (int i = 0; i < n; i += 4) {
-            const std::string path =
-                "C:\\d" + std::to_string(i / 1000) + "\\f" + std::to_string(i) + "." + kExtensions[i % 6];
-            report.SetTagOf(report.Tree().FindText(path), report::kTagRemove, true);
-        }
+        for (int i = 0; i < n; i += 4) report.SetTagOf(report.Tree().FindText(PathOf(i)), report::kTagRemove, true);
         report.SetTag(-1, 0, false);
     });
     return t;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the artwork of the suite: the four pack pictures (PNG) and the scan registry
-icons (ICO, 16, 32 and 48 pixels), using the standard library only. Usage: make_pictures.py OUTPUT_FOLDER"""
+"""Draws the artwork of the suite: the four pack pictures (PNG), the scan registry icons
+(ICO, 16, 32 and 48 pixels) and the windows' pictures (PNG at 1x and 2x, in window/), using
+the standard library only. Usage: make_pictures.py OUTPUT_FOLDER"""
 
 import math
 import os
@@ -271,6 +272,224 @@ ICONS = {
 }
 
 
+# ---- the Scan Report's pictures: the report's picture list, the drive pictures and the
+# report's marks. Each is drawn on a 16-unit grid at its size and at twice its size, so that
+# every edge falls on whole pixels at 1x and 2x.
+
+class Grid:
+    """A canvas addressed in units of a 16-unit square."""
+
+    def __init__(self, size):
+        self.c = Canvas(size, size, (0, 0, 0, 0))
+        self.u = size / 16.0
+
+    def px(self, v):
+        return int(round(v * self.u))
+
+    def box(self, x0, y0, x1, y1, colour):
+        self.c.rect(self.px(x0), self.px(y0), max(self.px(x1), self.px(x0) + 1), max(self.px(y1), self.px(y0) + 1),
+                    colour if len(colour) == 4 else colour + (255,))
+
+    def clear(self, x0, y0, x1, y1):
+        for y in range(max(0, self.px(y0)), min(self.c.height, self.px(y1))):
+            for x in range(max(0, self.px(x0)), min(self.c.width, self.px(x1))):
+                self.c.pixels[y * self.c.width + x] = [0, 0, 0, 0]
+
+    def hole(self, cx, cy, r):
+        for y in range(self.c.height):
+            for x in range(self.c.width):
+                if math.hypot(x + 0.5 - cx * self.u, y + 0.5 - cy * self.u) < r * self.u:
+                    self.c.pixels[y * self.c.width + x] = [0, 0, 0, 0]
+
+    def frame(self, x0, y0, x1, y1, fill, edge):
+        self.box(x0, y0, x1, y1, edge)
+        t = 1 / self.u   # one pixel, whatever the scale
+        self.box(x0 + t, y0 + t, x1 - t, y1 - t, fill)
+
+    def disc(self, cx, cy, r, colour):
+        self.c.disc(cx * self.u, cy * self.u, r * self.u, colour if len(colour) == 4 else colour + (255,), soft=0.35)
+
+    def ring(self, cx, cy, r, width, colour):
+        self.c.ring(cx * self.u, cy * self.u, r * self.u, max(0.6, width * self.u / 2), colour + (255,))
+
+    def line(self, x0, y0, x1, y1, width, colour):
+        """A straight stroke with soft edges."""
+        steps = int(max(abs(x1 - x0), abs(y1 - y0)) * self.u * 3) + 1
+        for i in range(steps + 1):
+            t = i / steps
+            self.c.disc((x0 + (x1 - x0) * t) * self.u, (y0 + (y1 - y0) * t) * self.u, width * self.u / 2,
+                        colour + (255,), soft=0.5)
+
+
+def shade(colour, factor):
+    return tuple(max(0, min(255, int(round(v * factor)))) for v in colour)
+
+
+FOLDER, FOLDER_READ = (236, 186, 64), (178, 174, 160)
+PAGE, PAGE_EDGE = (252, 252, 250), (120, 128, 140)
+BAND = {11: (204, 40, 36), 12: (236, 150, 20), 13: (40, 160, 70)}
+
+
+def folder_picture(size, colour, opened, badge):
+    g = Grid(size)
+    edge = shade(colour, 0.62)
+    g.frame(1, 2, 7, 5, shade(colour, 0.9), edge)          # the tab
+    if opened:
+        g.frame(1, 4, 14, 14, shade(colour, 0.8), edge)     # the back, in its shadow
+        for i in range(7):                                  # the front flap, tipped forward
+            y = 7 + i
+            g.box(3.5 - i * 0.35, y, 16 - i * 0.35, y + 1, edge)
+            g.box(4.5 - i * 0.35, y + (1 if i == 0 else 0), 15 - i * 0.35, y + 1, shade(colour, 1.12))
+        g.box(1.5, 13, 13.6, 14, edge)
+    else:
+        g.frame(1, 4, 15, 14, colour, edge)                 # the back
+        g.box(2, 6, 14, 7, shade(colour, 1.15))
+    if badge:
+        g.disc(12.5, 11.5, 2.6, (255, 255, 255))
+        g.disc(12.5, 11.5, 1.9, (30, 110, 210))
+    return g.c
+
+
+def page_picture(size, mark):
+    g = Grid(size)
+    g.frame(3, 1, 13, 15, PAGE, PAGE_EDGE)
+    g.clear(11, 1, 13, 3.5)                                 # the folded corner
+    g.box(10, 1, 11, 4.5, PAGE_EDGE)
+    g.box(10, 3.5, 13, 4.5, PAGE_EDGE)
+    for row in range(3):
+        g.box(5, 6 + row * 2, 11, 6.8 + row * 2, (190, 196, 206))
+    if mark in BAND:
+        g.disc(11, 11.5, 3.6, (255, 255, 255))
+        g.disc(11, 11.5, 2.9, BAND[mark])
+    elif mark == "delete":
+        g.line(5, 6.5, 13.5, 15, 2.4, (255, 255, 255))
+        g.line(13.5, 6.5, 5, 15, 2.4, (255, 255, 255))
+        g.line(5.5, 7, 13, 14.5, 1.6, (200, 30, 30))
+        g.line(13, 7, 5.5, 14.5, 1.6, (200, 30, 30))
+    return g.c
+
+
+def lock_picture(size):
+    g = Grid(size)
+    gold, edge = (226, 176, 40), (140, 100, 20)
+    g.ring(8, 6.2, 3.2, 1.6, (110, 116, 128))
+    g.box(4.8, 6, 5.9, 8, (110, 116, 128))
+    g.box(10.1, 6, 11.2, 8, (110, 116, 128))
+    g.frame(3, 7.5, 13, 15, gold, edge)
+    g.box(3.5, 8, 12.5, 9, shade(gold, 1.15))
+    g.disc(8, 10.8, 1.3, (70, 50, 10))
+    g.box(7.5, 11, 8.5, 13.5, (70, 50, 10))
+    return g.c
+
+
+def root_picture(size):
+    g = Grid(size)
+    g.frame(1, 2, 15, 12, (30, 90, 170), (40, 44, 56))      # the screen
+    g.box(2, 3, 14, 5, (90, 160, 230))
+    g.box(3, 6.5, 9, 7.5, (220, 236, 255))
+    g.box(3, 8.5, 11, 9.5, (220, 236, 255))
+    g.box(6, 12, 10, 13.5, (90, 96, 110))                   # the stand
+    g.frame(3.5, 13.5, 12.5, 15, (150, 156, 170), (70, 76, 90))
+    return g.c
+
+
+def status_picture(size):
+    """The fixed mark at the status bar's left end: a luggage tag, the report's tags."""
+    g = Grid(size)
+    green, edge = (40, 160, 70), (22, 96, 40)
+    g.frame(5, 4, 15, 12, green, edge)
+    for i in range(4):                                      # the pointed end
+        g.box(1.5 + (3 - i), 4 + i, 5.5, 12 - i, edge)
+        g.box(2.5 + (3 - i), 5 + i, 5.5, 11 - i, green)
+    g.disc(5.2, 8, 1.1, (255, 255, 255))
+    g.box(8, 6.5, 13, 7.3, (200, 240, 210))
+    g.box(8, 8.7, 12, 9.5, (200, 240, 210))
+    return g.c
+
+
+def attribute_picture(size):
+    """The attribute entries of the safety tree: a page with its property flags."""
+    g = Grid(size)
+    g.frame(2, 1, 12, 15, PAGE, PAGE_EDGE)
+    for row, colour in enumerate(((204, 40, 36), (236, 150, 20), (30, 110, 210))):
+        g.frame(4, 3.5 + row * 3.5, 6.5, 6 + row * 3.5, colour, shade(colour, 0.6))
+        g.box(7.5, 4.3 + row * 3.5, 10.5, 5.2 + row * 3.5, (150, 156, 170))
+    g.disc(12, 12, 3.4, (255, 255, 255))
+    g.disc(12, 12, 2.7, (70, 76, 90))
+    g.box(11.5, 10.2, 12.5, 13.8, (255, 255, 255))
+    return g.c
+
+
+def drive_picture(size, kind):
+    g = Grid(size)
+    metal, edge = (196, 200, 210), (92, 98, 112)
+    if kind == "fixed":
+        g.frame(1, 5, 15, 12, metal, edge)
+        g.box(2, 6, 14, 7, (232, 234, 240))
+        g.box(2, 10, 14, 11, (150, 156, 170))
+        g.disc(12.5, 8.5, 0.9, (40, 200, 70))
+        for x in (3, 4.5, 6):
+            g.box(x, 8, x + 0.8, 9.2, edge)
+    elif kind == "removable":
+        g.frame(4, 6, 12, 15, (60, 110, 190), (30, 60, 110))
+        g.frame(5.5, 1, 10.5, 6.5, metal, edge)
+        g.box(6.5, 2.5, 7.5, 3.5, edge)
+        g.box(8.5, 2.5, 9.5, 3.5, edge)
+        g.disc(8, 12, 1.0, (200, 230, 255))
+    elif kind == "ram":
+        g.frame(2, 4, 14, 12, (40, 120, 80), (20, 70, 45))
+        for x in range(3):
+            g.frame(3 + x * 3.8, 5.5, 5.8 + x * 3.8, 9.5, (40, 44, 56), (20, 22, 30))
+        for x in range(6):
+            g.box(2.5 + x * 2, 12, 3.5 + x * 2, 14, (226, 176, 40))
+    elif kind == "network":
+        g.frame(1, 2, 15, 9, metal, edge)
+        g.box(2, 3, 14, 4, (232, 234, 240))
+        g.disc(12.5, 6, 0.9, (40, 200, 70))
+        g.box(7.5, 9, 8.5, 12, edge)
+        g.box(2, 12, 14, 13, edge)
+        for x in (2, 7.5, 13):
+            g.frame(x - 1, 12.5, x + 1, 15, (60, 110, 190), (30, 60, 110))
+    elif kind == "optical":
+        for r, colour in ((7, (200, 204, 214)), (6, (170, 210, 240)), (4.6, (230, 200, 250)), (3.2, (250, 240, 190))):
+            g.disc(8, 8, r, colour)
+        g.ring(8, 8, 7, 0.6, (110, 116, 128))
+        g.disc(8, 8, 1.9, (110, 116, 128))
+        g.hole(8, 8, 1.2)
+    return g.c
+
+
+def default_file_picture(size):
+    return page_picture(size, None)
+
+
+def report_pictures():
+    """name -> function of the size; each is drawn at its size and twice it."""
+    pictures = {
+        "report-1": (16, root_picture),
+        "report-2": (16, lambda s: folder_picture(s, FOLDER, False, True)),
+        "report-3": (16, lambda s: folder_picture(s, FOLDER, True, True)),
+        "report-4": (16, lambda s: page_picture(s, "delete")),
+        "report-5": (16, lock_picture),
+        "report-6": (16, lambda s: folder_picture(s, FOLDER_READ, False, False)),
+        "report-7": (16, lambda s: folder_picture(s, FOLDER_READ, True, False)),
+        "report-11": (16, lambda s: page_picture(s, 11)),
+        "report-12": (16, lambda s: page_picture(s, 12)),
+        "report-13": (16, lambda s: page_picture(s, 13)),
+        "report-status": (16, status_picture),
+        "report-attribute": (32, attribute_picture),
+        "report-file": (32, default_file_picture),
+    }
+    # The system icon set's drive pictures, by their index in it.
+    for index, kind in ((6, "removable"), (7, "ram"), (8, "fixed"), (9, "network"), (11, "optical")):
+        pictures["drive-%d" % index] = (32, lambda s, k=kind: drive_picture(s, k))
+    files = {}
+    for name, (size, draw) in pictures.items():
+        files[name + ".png"] = png_bytes(draw(size))
+        files[name + "@2x.png"] = png_bytes(draw(size * 2))
+    return files
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_pictures.py OUTPUT_FOLDER")
@@ -280,6 +499,10 @@ def main():
     files = {name + ".png": png_bytes(c) for name, c in pictures.items()}
     for name, (colour, mark) in ICONS.items():
         files[name + ".ico"] = ico_bytes([icon(16, colour, mark), icon(32, colour, mark), icon(48, colour, mark)])
+    window = os.path.join(out, "window")
+    os.makedirs(window, exist_ok=True)
+    for name, data in report_pictures().items():
+        files[os.path.join("window", name)] = data
     for name, data in files.items():
         part = os.path.join(out, name + ".part")
         with open(part, "wb") as f:

@@ -209,6 +209,47 @@ private slots:
         QCOMPARE(host.log, (QStringList{"Unload", "Click 4 1"}));
     }
 
+    void separatorsAndShortcutTexts()
+    {
+        clsMenuItem items;
+        items.Add("", "new", 0, "&New Scan");
+        items.Add("", "line", 0, "-");
+        items.Add("", "close", 0, "&Close\tCtrl+X");
+        items.Add("", "find", 0, "&Find...\tF4");
+        const QFontMetrics fm(ControlFont());
+        const PopupLayout layout = LayoutPopup(items, "", MenuStyles::SmallMenu, fm);
+        QCOMPARE(layout.rows.size(), 4);
+        QVERIFY(layout.rows[1].separator);
+        QVERIFY(!layout.rows[1].enabled);
+        QVERIFY(layout.rows[1].rect.height() < layout.rows[0].rect.height());
+        QCOMPARE(layout.rows[2].shown, QStringLiteral("Close"));
+        QCOMPARE(layout.rows[2].shortcut, QStringLiteral("Ctrl+X"));
+        QCOMPARE(layout.rows[2].shown.at(layout.rows[2].keyIndex), QChar('C'));
+        // The shortcut texts share one column right of the widest caption.
+        const int captions = std::max({fm.horizontalAdvance("New Scan"), fm.horizontalAdvance("Close"),
+                                       fm.horizontalAdvance("Find...")});
+        const int shortcuts = std::max(fm.horizontalAdvance("Ctrl+X"), fm.horizontalAdvance("F4"));
+        QCOMPARE(layout.size.width(), captions + 18 + 20 + shortcuts + 2);
+
+        // The separator is never chosen; the access key of an item with a shortcut still is.
+        Host host;
+        QObject::disconnect(host.bar, &MenuBar::MenuHeaderClick, nullptr, nullptr);
+        QObject::connect(host.bar, &MenuBar::MenuHeaderClick, host.bar, [&host](int, int x, int y) {
+            host.bar->ClearAll();
+            host.bar->Item().Add("", "new", 0, "&New Scan");
+            host.bar->Item().Add("", "line", 0, "-");
+            host.bar->Item().Add("", "close", 0, "&Close\tCtrl+X");
+            host.bar->PopUpMenu(x, y);
+        });
+        SendMouse(host.bar, QEvent::MouseButtonPress, host.Header(1), Qt::LeftButton);
+        frmMenu* popup = host.bar->OpenMenus()[0];
+        host.log.clear();
+        SendMouse(popup, QEvent::MouseButtonRelease, RowCentre(popup, 1), Qt::LeftButton);
+        QVERIFY(!host.log.join(' ').contains("Click"));
+        QTest::keyClick(popup, Qt::Key_C);
+        QCOMPARE(host.log.last(), QStringLiteral("Click 3 1"));
+    }
+
     void arrowsAndTicksByStyle_data()
     {
         QTest::addColumn<int>("style");

@@ -21,6 +21,7 @@
 #include "scan/Pacing.h"
 #include "scan/ScanResults.h"
 #include "scanreg/ScanRegistry.h"
+#include "support/RegistryEntries.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestHome.h"
 
@@ -74,28 +75,13 @@ public:
         pacingView.onItem = [this](int64_t) { clock.Advance(1); };
     }
 
-    int AddCategory(const std::string& name)
-    {
-        Category c;
-        c.Name = name;
-        return registry.Categories.Append(c);
-    }
+    int AddCategory(const std::string& name) { return test::AddCategory(registry, name); }
 
     // A scan claiming files by extension, with its base percentage.
     int AddScan(const std::string& name, int category, int16_t percent, const std::string& extension,
                 bool active = true)
     {
-        ScanDef s;
-        s.Name = name;
-        s.CategoryIndex = int16_t(category);
-        s.SafetyPercent = percent;
-        s.Active = active;
-        s.MatchFlags[ScanMatch::MatchExtension] = true;
-        s.Names.push_back(extension);
-        s.NameLengths.push_back(int16_t(extension.size()));
-        s.NameCount = 1;
-        s.Overrides = FlagList(0, 16);
-        return registry.Scans.Append(s);
+        return AddExtensionScan(registry, name, category, percent, extension, active);
     }
 
     // Writes a file below the drive and returns its path as the suite writes it.

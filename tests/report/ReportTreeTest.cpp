@@ -113,7 +113,9 @@ struct Recorder : ReportTreeObserver {
     void Changed(EntryId) override { events.push_back("changed"); }
     void AboutToRemove(EntryId id) override { events.push_back("remove@" + std::to_string(tree->RowOf(id))); }
     void Removed(EntryId) override { events.push_back("removed"); }
+    void AboutToReset() override { events.push_back("about to reset"); }
     void Reset() override { events.push_back("reset"); }
+    void ContentChanged() override { events.push_back("content"); }
 };
 
 TEST(ReportTree, ReportsSingleChangesAndOneResetPerLockedBatch)
@@ -135,10 +137,32 @@ TEST(ReportTree, ReportsSingleChangesAndOneResetPerLockedBatch)
     for (int i = 0; i < 1000; ++i) tree.Add(root, "x" + std::to_string(i), "C:\\x", 13);
     tree.LockUpdates();   // nested locks end at the outer unlock
     tree.UnlockUpdates();
-    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"about to reset"});
     tree.UnlockUpdates();
-    EXPECT_EQ(recorder.events, std::vector<std::string>{"reset"});
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"about to reset", "reset"}));
     EXPECT_EQ(tree.ChildCount(root), 1001);
+
+    // A batch that only changes entries keeps the view's structure; an empty batch says nothing.
+    recorder.events.clear();
+    tree.LockUpdates();
+    tree.UnlockUpdates();
+    tree.LockUpdates();
+    for (EntryId id : tree.Children(root)) tree.SetPicture(id, 4);
+    tree.UnlockUpdates();
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"content"});
+
+    // Changes followed by a removal: the removal decides, and the reset comes before it.
+    recorder.events.clear();
+    tree.LockUpdates();
+    tree.SetPicture(tree.Child(root, 0), 5);
+    tree.Remove(tree.Child(root, 1));
+    tree.Remove(tree.Child(root, 1));
+    tree.UnlockUpdates();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"about to reset", "reset"}));
+
+    recorder.events.clear();
+    tree.Clear();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"about to reset", "reset"}));
 }
 
 } // namespace
