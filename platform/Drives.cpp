@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -215,9 +216,10 @@ FolderNameCache& NameCache()
     return cache;
 }
 
-std::string JoinHost(const std::string& folder, const std::string& name)
+void AppendHost(std::string& folder, std::string_view name)
 {
-    return folder == "/" ? "/" + name : folder + "/" + name;
+    if (folder != "/") folder += '/';
+    folder += name;
 }
 
 std::optional<std::string> FolderSetting(const char* name)
@@ -316,42 +318,50 @@ std::optional<std::string> Drives::ToHost(std::string_view windowsPath) const
     std::string_view rest = windowsPath.substr(2);
     if (!rest.empty() && rest[0] != '\\' && rest[0] != '/') return std::nullopt;   // "C:x" is relative
 
-    std::vector<std::string> parts;
+    // Components are views into the path and the host path grows in place: a path of any
+    // length costs time in proportion to its length.
+    std::vector<std::string_view> parts;
     size_t start = 0;
     while (start <= rest.size()) {
         size_t end = rest.find_first_of("\\/", start);
         if (end == std::string_view::npos) end = rest.size();
-        std::string part(rest.substr(start, end - start));
+        std::string_view part = rest.substr(start, end - start);
         start = end + 1;
         if (part.empty() || part == ".") continue;
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();   // never above the drive root
             continue;
         }
-        parts.push_back(std::move(part));
+        parts.push_back(part);
     }
 
-    std::string host = drive->hostRoot;
     // Most paths are written exactly as they are on disk: one lookup settles them.
-    std::string exactPath = host;
-    for (const std::string& part : parts) exactPath = JoinHost(exactPath, part);
+    std::string host = drive->hostRoot;
+    for (std::string_view part : parts) AppendHost(host, part);
     struct stat exactStat {};
-    if (::lstat(exactPath.c_str(), &exactStat) == 0) return exactPath;
+    if (::lstat(host.c_str(), &exactStat) == 0) return host;
 
+    host = drive->hostRoot;
     bool resolving = true;
-    for (const std::string& part : parts) {
-        std::string exact = JoinHost(host, part);
+    for (std::string_view part : parts) {
         if (resolving) {
+            const size_t folderLength = host.size();
+            AppendHost(host, part);
             struct stat st {};
-            if (::lstat(exact.c_str(), &st) != 0) {
-                if (auto found = NameCache().Find(host, part)) {
-                    host = JoinHost(host, *found);
-                    continue;
-                }
-                resolving = false;   // nothing exists below a missing name
+            if (::lstat(host.c_str(), &st) == 0) continue;
+            // Past the system's path limit nothing can be looked up any more.
+            if (errno == ENAMETOOLONG) {
+                resolving = false;
+                continue;
             }
+            host.resize(folderLength);
+            if (auto found = NameCache().Find(host, std::string(part))) {
+                AppendHost(host, *found);
+                continue;
+            }
+            resolving = false;   // nothing exists below a missing name
         }
-        host = std::move(exact);
+        AppendHost(host, part);
     }
     return host;
 }
