@@ -1,6 +1,7 @@
 #include "pack/ResourcePack.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <QString>
@@ -14,7 +15,56 @@
 #include "platform/ZlibLoader.h"
 
 namespace vl {
+
+// Where the pack's bytes come from: the file of a running program, or memory.
+class PackSource {
+public:
+    virtual ~PackSource() = default;
+    virtual uint64_t Size() const = 0;
+    // Exactly `count` bytes from the current position, or false.
+    virtual bool Read(void* buffer, size_t count) = 0;
+    virtual bool Seek(uint64_t offset) = 0;
+};
+
 namespace {
+
+class FilePackSource : public PackSource {
+public:
+    explicit FilePackSource(platform::StreamFile& file) : file_(file), size_(file.Size().value_or(0)) {}
+    uint64_t Size() const override { return size_; }
+    bool Read(void* buffer, size_t count) override
+    {
+        return file_.Read(buffer, count) == static_cast<long long>(count);
+    }
+    bool Seek(uint64_t offset) override { return file_.Seek(offset); }
+
+private:
+    platform::StreamFile& file_;
+    uint64_t size_;
+};
+
+class MemoryPackSource : public PackSource {
+public:
+    explicit MemoryPackSource(std::string_view bytes) : bytes_(bytes) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    bool Read(void* buffer, size_t count) override
+    {
+        if (count > bytes_.size() - position_) return false;
+        std::memcpy(buffer, bytes_.data() + position_, count);
+        position_ += count;
+        return true;
+    }
+    bool Seek(uint64_t offset) override
+    {
+        if (offset > bytes_.size()) return false;
+        position_ = static_cast<size_t>(offset);
+        return true;
+    }
+
+private:
+    std::string_view bytes_;
+    size_t position_ = 0;
+};
 
 constexpr std::string_view kTwoBreaks = "\r\n\r\n";
 constexpr size_t kInputBufferSize = 16 * 1024;
@@ -38,13 +88,13 @@ private:
 
 class PackCursor {
 public:
-    explicit PackCursor(platform::StreamFile& file) : file_(file), size_(file.Size().value_or(0)) {}
+    explicit PackCursor(PackSource& source) : source_(source), size_(source.Size()) {}
 
     std::string Read(size_t count)
     {
         if (count > size_ - position_) throw PackFault{};
         std::string bytes(count, '\0');
-        if (file_.Read(bytes.data(), count) != static_cast<long long>(count)) throw PackFault{};
+        if (!source_.Read(bytes.data(), count)) throw PackFault{};
         position_ += count;
         return bytes;
     }
@@ -58,13 +108,13 @@ public:
     int32_t ReadInt32() { return static_cast<int32_t>(ReadUnsigned(4)); }
     void Skip(uint64_t count)
     {
-        if (count > size_ - position_ || !file_.Seek(position_ + count)) throw PackFault{};
+        if (count > size_ - position_ || !source_.Seek(position_ + count)) throw PackFault{};
         position_ += count;
     }
     uint64_t Left() const { return size_ - position_; }
 
 private:
-    platform::StreamFile& file_;
+    PackSource& source_;
     uint64_t size_;
     uint64_t position_ = 0;
 };
@@ -115,17 +165,11 @@ std::string ResourcePack::ProblemsText() const
            programTitle_ + " and if problems persist, contact the Orlunde for assistance.";
 }
 
-bool ResourcePack::OpenPack(std::string_view path)
+bool ResourcePack::CheckHeader(std::string_view head, std::string_view path)
 {
-    std::string head;
-    if (auto file = platform::StreamFile::Open(path, platform::StreamFile::Mode::Read)) {
-        head.resize(13);
-        long long got = file->Read(head.data(), head.size());
-        head.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    }
     const std::string tail = std::string(kTwoBreaks) + std::string(path) + std::string(kTwoBreaks) +
                              "Please reinstall " + programTitle_ + ".";
-    if (head.size() < kPackSignature.size() || std::string_view(head).substr(0, kPackSignature.size()) != kPackSignature) {
+    if (head.size() < kPackSignature.size() || head.substr(0, kPackSignature.size()) != kPackSignature) {
         Fail("The following resource file is damaged:" + tail);
         return false;
     }
@@ -133,17 +177,45 @@ bool ResourcePack::OpenPack(std::string_view path)
         Fail("The following resource file is incompatible." + tail);
         return false;
     }
+    return true;
+}
+
+bool ResourcePack::OpenPack(std::string_view path)
+{
+    std::string head;
+    if (auto file = platform::StreamFile::Open(path, platform::StreamFile::Mode::Read)) {
+        head.resize(kPackHeaderLength);
+        long long got = file->Read(head.data(), head.size());
+        head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    }
+    if (!CheckHeader(head, path)) return false;
     path_ = std::string(path);
     return true;
 }
 
 std::optional<Resource> ResourcePack::GetResource(std::string_view requested)
 {
+    auto file = platform::StreamFile::Open(path_, platform::StreamFile::Mode::Read);
+    if (!file) {
+        Fail(ProblemsText());
+        return std::nullopt;
+    }
+    FilePackSource source(*file);
+    return ReadResource(source, requested);
+}
+
+std::optional<Resource> ResourcePack::GetResourceFromBytes(std::string_view packBytes, std::string_view requested)
+{
+    if (!CheckHeader(packBytes.substr(0, std::min(packBytes.size(), kPackHeaderLength)), path_)) return std::nullopt;
+    MemoryPackSource source(packBytes);
+    return ReadResource(source, requested);
+}
+
+std::optional<Resource> ResourcePack::ReadResource(PackSource& pack, std::string_view requested)
+{
     const std::string name = ToLower(requested);
-    auto pack = platform::StreamFile::Open(path_, platform::StreamFile::Mode::Read);
     auto tempPath = platform::GetTempFileName(folders_.TempFolder, "VLL");
-    if (!pack || !tempPath) {
-        if (tempPath) platform::DeleteFile(*tempPath);
+    if (!tempPath) {
         Fail(ProblemsText());
         return std::nullopt;
     }
@@ -152,8 +224,8 @@ std::optional<Resource> ResourcePack::GetResource(std::string_view requested)
     Resource resource;
     bool viaTempFile = false;
     try {
-        PackCursor cursor(*pack);
-        cursor.Skip(13);
+        PackCursor cursor(pack);
+        cursor.Skip(kPackHeaderLength);
         const int32_t count = cursor.ReadInt32();
         std::optional<EntryHeader> found;
         for (int32_t i = 1; i <= count && !found; ++i) {
@@ -162,7 +234,6 @@ std::optional<Resource> ResourcePack::GetResource(std::string_view requested)
             else cursor.Skip(static_cast<uint64_t>(entry.size));
         }
         if (!found) {
-            pack.reset();
             Fail("Unable to locate required resource within program file.  Reinstall " + programTitle_ +
                  " and if problems persist, contact Orlunde for assistance." + std::string(kTwoBreaks) +
                  "Resource Name:\r\n" + name);
@@ -171,7 +242,7 @@ std::optional<Resource> ResourcePack::GetResource(std::string_view requested)
         resource.isPicture = found->isPicture;
         if (found->flags & kPackCompressed) {
             if (static_cast<uint64_t>(found->size) > cursor.Left()) throw PackFault{};
-            Inflation result = InflateInto(*pack, found->size, temp.Path());
+            Inflation result = InflateInto(pack, found->size, temp.Path());
             if (result == Inflation::RoutineFault)
                 messages_.ShowMessage("An error occured, which should be corrected by a reinstall of this software." +
                                           std::string(kTwoBreaks) + "If further problems persist, contact technical support.",
@@ -182,11 +253,9 @@ std::optional<Resource> ResourcePack::GetResource(std::string_view requested)
             resource.text = cursor.Read(static_cast<size_t>(found->size));
         }
     } catch (const PackFault&) {
-        pack.reset();
         Fail(ProblemsText());
         return std::nullopt;
     }
-    pack.reset();
 
     if (resource.isPicture) {
         // Pictures are decoded from the file, as the desktop's decoders take their input.
@@ -209,7 +278,7 @@ std::optional<Resource> ResourcePack::GetResource(std::string_view requested)
     return resource;
 }
 
-ResourcePack::Inflation ResourcePack::InflateInto(platform::StreamFile& pack, int32_t size, const std::string& tempPath)
+ResourcePack::Inflation ResourcePack::InflateInto(PackSource& pack, int32_t size, const std::string& tempPath)
 {
     auto out = platform::StreamFile::Open(tempPath, platform::StreamFile::Mode::Create);
     if (!out) return Inflation::Failed;
@@ -224,21 +293,25 @@ ResourcePack::Inflation ResourcePack::InflateInto(platform::StreamFile& pack, in
 
     std::vector<unsigned char> input(kInputBufferSize), output(kOutputBufferSize);
     uint64_t remaining = static_cast<uint64_t>(size);
+    uint64_t inflated = 0;
     int answer = Z_OK;
-    bool writeFailed = false;
+    bool stopped = false;
     auto produce = [&](int flush) {
         stream.next_out = output.data();
         stream.avail_out = static_cast<uInt>(output.size());
         answer = zlib_->Inflate(stream, flush);
         size_t produced = output.size() - stream.avail_out;
-        if (produced && !WriteAll(*out, reinterpret_cast<const char*>(output.data()), produced)) writeFailed = true;
+        inflated += produced;
+        // Past the bound the stream is damaged, whatever zlib thinks of it.
+        if (inflated > kMaxInflatedEntry) stopped = true;
+        else if (produced && !WriteAll(*out, reinterpret_cast<const char*>(output.data()), produced)) stopped = true;
         return produced;
     };
     for (;;) {
         if (stream.avail_in == 0) {
             if (remaining == 0) break;
             size_t chunk = static_cast<size_t>(std::min<uint64_t>(input.size(), remaining));
-            if (pack.Read(input.data(), chunk) != static_cast<long long>(chunk)) {
+            if (!pack.Read(input.data(), chunk)) {
                 answer = Z_ERRNO;
                 break;
             }
@@ -247,14 +320,14 @@ ResourcePack::Inflation ResourcePack::InflateInto(platform::StreamFile& pack, in
             stream.avail_in = static_cast<uInt>(chunk);
         }
         produce(Z_NO_FLUSH);
-        if (writeFailed || answer != Z_OK) break;
+        if (stopped || answer != Z_OK) break;
     }
-    while (!writeFailed && answer == Z_OK && produce(Z_FINISH) > 0) {
+    while (!stopped && answer == Z_OK && produce(Z_FINISH) > 0) {
     }
     zlib_->InflateEnd(stream);
     out.reset();
     // Only a stream that reached its end is whole; a truncated one stops at Z_OK or Z_BUF_ERROR.
-    return (!writeFailed && answer == Z_STREAM_END) ? Inflation::Done : Inflation::Failed;
+    return (!stopped && answer == Z_STREAM_END) ? Inflation::Done : Inflation::Failed;
 }
 
 } // namespace vl

@@ -3,7 +3,8 @@
 // is or as a zlib stream. The pack is checked once by OpenPack and read anew by every
 // GetResource, which finds the entry by name (ASCII case ignored) and passes it through a
 // "VLL" temporary file. Every failure shows its message and calls the program's shutdown;
-// callers never see a missing entry in a running program.
+// callers never see a missing entry in a running program. An entry that would inflate past
+// kMaxInflatedEntry is damaged.
 
 #include <cstdint>
 #include <functional>
@@ -16,17 +17,15 @@
 
 #include "kernel/Folders.h"
 #include "kernel/Messages.h"
+#include "pack/PackFormat.h"
 
 namespace vl {
 
 namespace platform {
 class ZlibLibrary;
-class StreamFile;
 }
 
-inline constexpr std::string_view kPackSignature = "ORLUNDE_PAK";
-inline constexpr uint8_t kPackVersion = 3;
-inline constexpr uint8_t kPackCompressed = 1;   // bit 0 of an entry's Flags
+class PackSource;
 
 struct Resource {
     bool isPicture = false;
@@ -47,12 +46,17 @@ public:
     // Checks signature and version and remembers the path (Windows-style).
     bool OpenPack(std::string_view path);
     std::optional<Resource> GetResource(std::string_view name);
+    // The same checks and reading for a pack held in memory (its header is checked as
+    // OpenPack does; messages name the remembered path).
+    std::optional<Resource> GetResourceFromBytes(std::string_view packBytes, std::string_view name);
 
     const std::string& Path() const { return path_; }
 
 private:
     enum class Inflation { Done, Failed, RoutineFault };
-    Inflation InflateInto(platform::StreamFile& pack, int32_t size, const std::string& tempPath);
+    bool CheckHeader(std::string_view head, std::string_view path);
+    std::optional<Resource> ReadResource(PackSource& pack, std::string_view name);
+    Inflation InflateInto(PackSource& pack, int32_t size, const std::string& tempPath);
     void Fail(std::string_view text, std::string_view title = {});
     std::string ProblemsText() const;
 

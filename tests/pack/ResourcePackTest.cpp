@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <QBuffer>
 #include <QImage>
@@ -46,12 +48,13 @@ std::string Pack(const std::vector<Entry>& entries, char version = 3)
     return pack;
 }
 
-std::string Deflate(const std::string& bytes)
+// Level 1 is quick for the large runs of one byte the bound tests compress.
+std::string Deflate(const std::string& bytes, int level = 9)
 {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
     std::string out(size, '\0');
     EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-                        static_cast<uLong>(bytes.size()), 9),
+                        static_cast<uLong>(bytes.size()), level),
               Z_OK);
     out.resize(size);
     return out;
@@ -172,11 +175,15 @@ TEST_F(ResourcePackTest, LargeCompressedEntryInflatesInChunks)
 {
     std::string big;
     for (uint32_t i = 0; i < 300000; ++i) big += static_cast<char>((i * 7919u) % 251u);
-    WritePack(Pack({{"big", Deflate(big), 1, false}}));
+    WritePack(Pack({{"big", Deflate(big), 1, false}, {"bound", Deflate(std::string(kMaxInflatedEntry, 'v'), 1), 1, false}}));
     ASSERT_TRUE(pack.OpenPack("C:\\app\\vlpro.pak"));
     auto entry = pack.GetResource("big");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->text, big);
+    auto bound = pack.GetResource("bound");
+    ASSERT_TRUE(bound) << "an entry of exactly the bound is whole";
+    EXPECT_EQ(bound->text.size(), kMaxInflatedEntry);
+    EXPECT_TRUE(TempIsEmpty());
 }
 
 TEST_F(ResourcePackTest, FailuresShowTheirMessageEndTheProgramAndLeaveNoTemporaryFile)
@@ -191,6 +198,8 @@ TEST_F(ResourcePackTest, FailuresShowTheirMessageEndTheProgramAndLeaveNoTemporar
     overlong[17 + 2 + 5] = '\x70';   // the first entry's Size runs past the end of the pack
     std::string extraCount = Pack({{"other", "x"}});
     extraCount[13] = 5;
+    // A few kilobytes that would inflate without end: zeros compress a thousandfold.
+    const std::string bomb = Deflate(std::string(kMaxInflatedEntry + 1, '\0'), 1);
     struct Case {
         const char* name;
         std::string pack;
@@ -204,6 +213,7 @@ TEST_F(ResourcePackTest, FailuresShowTheirMessageEndTheProgramAndLeaveNoTemporar
           "problems persist, contact Orlunde for assistance.\r\n\r\nResource Name:\r\nside"}},
         {"entry count beyond the entries", extraCount, "task", {problems}},
         {"size beyond the end", overlong, "task", {problems}},
+        {"stream that inflates past the bound", Pack({{"task", bomb, 1}}), "task", {problems}},
         {"picture that does not decode", Pack({{"side", "not a picture", 0, true}}), "side",
          {"Unable to read image resource within program file.  Reinstall Velmora Professional Edition and if "
           "problems persist, contact Orlunde for technical assistance."}},
@@ -217,6 +227,12 @@ TEST_F(ResourcePackTest, FailuresShowTheirMessageEndTheProgramAndLeaveNoTemporar
         EXPECT_FALSE(pack.GetResource(c.request));
         EXPECT_EQ(Texts(), c.messages);
         EXPECT_EQ(shutDowns, 1);
+        EXPECT_TRUE(TempIsEmpty());
+        // The pack in memory is read by the same reader.
+        messages.presenter.shown.clear();
+        EXPECT_FALSE(pack.GetResourceFromBytes(c.pack, c.request));
+        EXPECT_EQ(Texts(), c.messages);
+        EXPECT_EQ(shutDowns, 2);
         EXPECT_TRUE(TempIsEmpty());
     }
 }
@@ -296,6 +312,30 @@ TEST_F(ResourcePackTest, PackToolBuildsListsAndExtractsSafely)
     EXPECT_FALSE(fs::exists(work / "escape"));
     EXPECT_TRUE(fs::exists(work / "y" / "fine"));
     EXPECT_NE(run(tool.string() + " --list " + out.string() + "x"), 0);
+}
+
+// What the suite's reader refuses, the pack tool neither builds nor inflates without bound.
+TEST_F(ResourcePackTest, PackToolStopsAtTheInflationBound)
+{
+    const fs::path tool = test::DistFolder() / "tools" / "vlpack";
+    const fs::path work = home.Root() / "work";
+    const fs::path out = drive / "app" / "vlpro.pak";
+    auto run = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); };
+    test::TestHome::WriteFile(work / "big.qnl", std::string(kMaxInflatedEntry + 1, 'b'));
+    EXPECT_NE(run(tool.string() + " --out " + out.string() + " --text big.qnl=" + (work / "big.qnl").string()), 0);
+    EXPECT_FALSE(fs::exists(out));
+
+    const std::string bomb = Deflate(std::string(kMaxInflatedEntry + 1, '\0'), 1);
+    const std::string fine = Deflate("good");
+    WritePack(Pack({{"bomb", bomb, 1}, {"fine", fine, 1}}));
+    const fs::path listing = work / "listing.txt";
+    EXPECT_NE(std::system((tool.string() + " --list " + out.string() + " >" + listing.string()).c_str()), 0);
+    std::ifstream in(listing);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "bomb\ttext\tzlib\t" + std::to_string(bomb.size()) + " bytes stored\tinflates past " +
+                              std::to_string(kMaxInflatedEntry) + " bytes\nfine\ttext\tzlib\t" +
+                              std::to_string(fine.size()) + " bytes stored\t4 bytes\n");
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 // A folder gives one entry per file: pictures (.png .bmp .jpg .gif) under their name without
 // extension, anything else as text under its full name. A manifest has one entry a line,
 // "NAME PATH picture|text", paths relative to the manifest; "#" starts a comment. Entries are
-// stored zlib-compressed when that makes them smaller.
+// stored zlib-compressed when that makes them smaller. An entry may hold at most what the
+// suite's reader inflates (kMaxInflatedEntry), a pack at most kMaxInflatedPack in all; --list
+// and --extract stop inflating at those bounds, so a hostile pack costs them no more.
 
 #include <algorithm>
 #include <cstdint>
@@ -22,12 +24,16 @@
 
 #include <zlib.h>
 
+#include "pack/PackFormat.h"
+
 namespace fs = std::filesystem;
+using vl::kMaxInflatedEntry;
+using vl::kMaxInflatedPack;
 
 namespace {
 
-constexpr char kSignature[] = "ORLUNDE_PAK";
-constexpr unsigned char kVersion = 3;
+const std::string kSignature(vl::kPackSignature);
+constexpr unsigned char kVersion = vl::kPackVersion;
 
 struct Entry {
     std::string name;
@@ -91,10 +97,17 @@ std::optional<std::string> Deflate(const std::string& bytes)
     return out;
 }
 
-std::optional<std::string> Inflate(const std::string& stored)
+// The inflated bytes, or the reason there are none. Inflation stops once the output passes
+// `limit`.
+struct Inflated {
+    std::optional<std::string> bytes;
+    std::string problem;
+};
+
+Inflated Inflate(const std::string& stored, uint64_t limit)
 {
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return std::nullopt;
+    if (inflateInit(&stream) != Z_OK) return {std::nullopt, "zlib cannot start"};
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
     stream.avail_in = static_cast<uInt>(stored.size());
     std::string out;
@@ -105,10 +118,11 @@ std::optional<std::string> Inflate(const std::string& stored)
         stream.avail_out = sizeof buffer;
         answer = inflate(&stream, Z_NO_FLUSH);
         out.append(buffer, sizeof buffer - stream.avail_out);
-    } while (answer == Z_OK);
+    } while (answer == Z_OK && out.size() <= limit);
     inflateEnd(&stream);
-    if (answer != Z_STREAM_END) return std::nullopt;
-    return out;
+    if (out.size() > limit) return {std::nullopt, "inflates past " + std::to_string(limit) + " bytes"};
+    if (answer != Z_STREAM_END) return {std::nullopt, "damaged zlib stream"};
+    return {std::move(out), {}};
 }
 
 bool AddEntry(std::vector<Entry>& entries, std::string name, const fs::path& path, bool isPicture)
@@ -127,8 +141,15 @@ bool AddEntry(std::vector<Entry>& entries, std::string name, const fs::path& pat
         std::cerr << "vlpack: cannot read " << path << "\n";
         return false;
     }
-    if (data->size() > 0x7FFFFFFF) {
-        std::cerr << "vlpack: " << path << " is too large for a pack entry\n";
+    if (data->size() > kMaxInflatedEntry) {
+        std::cerr << "vlpack: " << path << " is too large for a pack entry (at most " << kMaxInflatedEntry
+                  << " bytes)\n";
+        return false;
+    }
+    uint64_t total = data->size();
+    for (const Entry& e : entries) total += e.data.size();
+    if (total > kMaxInflatedPack) {
+        std::cerr << "vlpack: the entries hold more than a pack may (" << kMaxInflatedPack << " bytes in all)\n";
         return false;
     }
     entries.push_back(Entry{std::move(name), std::move(*data), isPicture});
@@ -271,10 +292,14 @@ std::optional<std::vector<StoredEntry>> ReadPack(const fs::path& path)
     return entries;
 }
 
-std::optional<std::string> Content(const StoredEntry& e)
+// The content of an entry, inflated within what is left of the pack's budget.
+Inflated Content(const StoredEntry& e, uint64_t& budget)
 {
-    if (!(e.flags & 1)) return e.stored;
-    return Inflate(e.stored);
+    Inflated content;
+    if (!(e.flags & 1)) content.bytes = e.stored;
+    else content = Inflate(e.stored, std::min(kMaxInflatedEntry, budget));
+    if (content.bytes) budget -= std::min<uint64_t>(budget, content.bytes->size());
+    return content;
 }
 
 int List(const fs::path& path)
@@ -282,13 +307,14 @@ int List(const fs::path& path)
     auto entries = ReadPack(path);
     if (!entries) return 1;
     int status = 0;
+    uint64_t budget = kMaxInflatedPack;
     for (const StoredEntry& e : *entries) {
-        auto content = Content(e);
+        const Inflated content = Content(e, budget);
         std::cout << e.name << "\t" << (e.isPicture ? "picture" : "text") << "\t" << ((e.flags & 1) ? "zlib" : "stored")
                   << "\t" << e.size << " bytes stored\t";
-        if (content) std::cout << content->size() << " bytes\n";
+        if (content.bytes) std::cout << content.bytes->size() << " bytes\n";
         else {
-            std::cout << "damaged zlib stream\n";
+            std::cout << content.problem << "\n";
             status = 1;
         }
     }
@@ -312,6 +338,7 @@ int Extract(const fs::path& path, const fs::path& folder, const std::vector<std:
     for (const std::string& n : names) wanted.insert(Lower(n));
     missing = wanted;
     int status = 0;
+    uint64_t budget = kMaxInflatedPack;
     for (const StoredEntry& e : *entries) {
         if (!wanted.empty() && !wanted.count(Lower(e.name))) continue;
         missing.erase(Lower(e.name));
@@ -320,14 +347,14 @@ int Extract(const fs::path& path, const fs::path& folder, const std::vector<std:
             status = 1;
             continue;
         }
-        auto content = Content(e);
-        if (!content) {
-            std::cerr << "vlpack: entry \"" << e.name << "\" is damaged\n";
+        const Inflated content = Content(e, budget);
+        if (!content.bytes) {
+            std::cerr << "vlpack: entry \"" << e.name << "\": " << content.problem << "\n";
             status = 1;
             continue;
         }
         std::ofstream out(folder / e.name, std::ios::binary | std::ios::trunc);
-        out.write(content->data(), static_cast<std::streamsize>(content->size()));
+        out.write(content.bytes->data(), static_cast<std::streamsize>(content.bytes->size()));
         if (!out.flush()) {
             std::cerr << "vlpack: cannot write " << (folder / e.name) << "\n";
             status = 1;
