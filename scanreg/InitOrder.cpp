@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 
 #include "kernel/Helpers.h"
 #include "platform/Drives.h"
@@ -120,20 +121,80 @@ std::string ExpandFolderVariables(std::string_view text, const Folders& folders)
     return ReplaceText(out, "%wintempdir%", folders.TempFolder);
 }
 
+namespace {
+
+// What an expanded location list may grow to: each "%localdrives%" copies the rest of its
+// location once per drive, so variables within that rest multiply the copies; a list of a few
+// hundred bytes could otherwise grow past any memory.
+size_t ExpandedLimit(size_t length)
+{
+    return 4096 + 32 * length;
+}
+
+[[noreturn]] void TooLong(size_t limit)
+{
+    throw std::overflow_error("a location list grows past " + std::to_string(limit) +
+                              " characters when its drives are filled in");
+}
+
+void AppendBounded(std::string& out, std::string_view text, size_t limit)
+{
+    if (text.size() > limit - std::min(limit, out.size())) TooLong(limit);
+    out += text;
+}
+
+// One location (no "|"): the text before its first variable, then one copy of the rest per
+// drive, each copy expanded the same way. The rest is the same for every drive, so it is
+// expanded once, from the last variable back to the first.
+void ExpandLocation(std::string_view location, const std::vector<char>& drives, size_t limit, std::string& out)
+{
+    size_t at = location.find(kLocalDrives);
+    if (at == std::string_view::npos) return AppendBounded(out, location, limit);
+    AppendBounded(out, location.substr(0, at), limit);
+    if (drives.empty()) return;   // no drive: the variable takes its pattern with it
+
+    std::vector<std::string_view> pieces;   // the texts between the variables
+    for (size_t from = at + kLocalDrives.size();; from = at + kLocalDrives.size()) {
+        at = location.find(kLocalDrives, from);
+        pieces.push_back(location.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) break;
+    }
+    std::string rest(pieces.back());
+    for (size_t i = pieces.size() - 1; i-- > 0;) {
+        // Checked before the copies are made, so the work never runs ahead of the bound.
+        if (out.size() + drives.size() * (rest.size() + 4) > limit) TooLong(limit);
+        std::string copies(pieces[i]);
+        for (size_t d = 0; d < drives.size(); ++d) {
+            if (d > 0) copies += '|';
+            copies += drives[d];
+            copies += ":\\";
+            copies += rest;
+        }
+        rest = std::move(copies);
+    }
+    for (size_t d = 0; d < drives.size(); ++d) {
+        if (d > 0) AppendBounded(out, "|", limit);
+        AppendBounded(out, std::string(1, drives[d]) + ":\\", limit);
+        AppendBounded(out, rest, limit);
+    }
+}
+
+} // namespace
+
 std::string ExpandLocalDrives(std::string_view text, const std::vector<char>& fixedDrives)
 {
-    std::string e(text);
-    for (size_t p = e.find(kLocalDrives); p != std::string::npos; p = e.find(kLocalDrives)) {
-        const size_t after = p + kLocalDrives.size();
-        const size_t q = e.find('|', after);
-        const std::string pattern = e.substr(after, q == std::string::npos ? std::string::npos : q - after);
-        const std::string tail = q == std::string::npos ? std::string() : e.substr(q);
-        std::string expanded;
-        for (char letter : fixedDrives) expanded += std::string(1, letter) + ":\\" + pattern + "|";
-        if (!expanded.empty()) expanded.pop_back();
-        e = e.substr(0, p) + expanded + tail;
+    // Locations expand one by one: a variable's pattern ends at the next "|", and what a
+    // location expands to never reaches into the next one.
+    const size_t limit = ExpandedLimit(text.size());
+    std::string out;
+    for (size_t start = 0;;) {
+        const size_t bar = text.find('|', start);
+        ExpandLocation(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start),
+                       fixedDrives, limit, out);
+        if (bar == std::string_view::npos) return out;
+        AppendBounded(out, "|", limit);
+        start = bar + 1;
     }
-    return e;
 }
 
 std::vector<char> FixedDriveLetters()

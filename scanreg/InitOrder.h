@@ -20,6 +20,8 @@ int CheckWeight(const SafetyCheck& check);
 // "%windir%", "%bootdrive%", "%winsysdir%", "%wintempdir%" (exactly as written).
 std::string ExpandFolderVariables(std::string_view text, const Folders& folders);
 // Every "%localdrives%" + pattern becomes one location per drive letter given, in order.
+// Throws std::overflow_error when the list would grow past 4096 + 32 times its length (a
+// variable inside another's pattern multiplies the copies).
 std::string ExpandLocalDrives(std::string_view text, const std::vector<char>& fixedDrives);
 // The letters of the fixed drives of the platform's drive list, in its order.
 std::vector<char> FixedDriveLetters();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 
 #include <QImage>
 
@@ -52,46 +53,54 @@ constexpr std::array<std::string_view, 7> kRetiredScans = {
     "ICQ Temporary File", "ICQ Received File", "Text File", "Documentation File", "Compressed File",
     "Scour Exchange Incomplete Download", "Napster Incomplete Download"};
 
-class RegistryFileReader {
-public:
-    RegistryFileReader(const std::string& path)
-    {
-        std::string error;
-        file_ = platform::StreamFile::Open(path, platform::StreamFile::Mode::Read, &error);
-        if (!file_) throw LoadFault{kFaultFileNotFound, path + ": " + error};
-        auto size = file_->Size();
-        left_ = size ? *size : 0;
+// The whole of one registry file: a file that cannot be opened is "not found", one that
+// cannot be read to its end a file-access fault.
+std::string ReadRegistryFile(const std::string& path)
+{
+    std::string error;
+    auto file = platform::StreamFile::Open(path, platform::StreamFile::Mode::Read, &error);
+    if (!file) throw LoadFault{kFaultFileNotFound, path + ": " + error};
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(file->Size().value_or(0)));
+    char block[65536];
+    for (;;) {
+        const long long got = file->Read(block, sizeof block);
+        if (got < 0) throw LoadFault{kFaultFileAccess, file->LastError()};
+        if (got == 0) return bytes;
+        bytes.append(block, static_cast<size_t>(got));
     }
+}
+
+// Takes a registry file's bytes from the front.
+class RegistryBytes {
+public:
+    explicit RegistryBytes(std::string_view bytes) : rest_(bytes) {}
 
     // Up to `count` bytes; fewer only at the end of the file.
-    std::string Read(size_t count)
+    std::string_view Read(size_t count)
     {
-        count = static_cast<size_t>(std::min<uint64_t>(count, left_));
-        std::string bytes(count, '\0');
-        size_t done = 0;
-        while (done < count) {
-            long long got = file_->Read(bytes.data() + done, count - done);
-            if (got < 0) throw LoadFault{kFaultFileAccess, file_->LastError()};
-            if (got == 0) break;
-            done += static_cast<size_t>(got);
-        }
-        bytes.resize(done);
-        left_ -= done;
+        std::string_view bytes = rest_.substr(0, std::min(count, rest_.size()));
+        rest_.remove_prefix(bytes.size());
         return bytes;
     }
 
-    std::string ReadExactly(size_t count)
+    std::string_view ReadExactly(size_t count)
     {
-        std::string bytes = Read(count);
+        std::string_view bytes = Read(count);
         if (bytes.size() != count) throw LoadFault{kFaultPastEnd, "Input past end of file"};
         return bytes;
     }
 
-    uint64_t Left() const { return left_; }
+    uint64_t Left() const { return rest_.size(); }
 
 private:
-    std::unique_ptr<platform::StreamFile> file_;
-    uint64_t left_ = 0;
+    std::string_view rest_;
+};
+
+// The first entry of each name in each table, so a record finds the entry it replaces at
+// once however many records came before it.
+struct MergeIndex {
+    std::unordered_map<std::string, int> icons, scans, categories, checks;
 };
 
 // The message for a refused file header, or none when it is acceptable.
@@ -106,15 +115,16 @@ std::optional<std::string> CheckFileHeader(std::string_view header)
 }
 
 template <class T>
-T& MergeTarget(RegistryTable<T>& table, const RecordHeader& header)
+T& MergeTarget(RegistryTable<T>& table, std::unordered_map<std::string, int>& firstOfName, const RecordHeader& header)
 {
     if (!header.AddAsNew)
-        for (int i = 1; i <= table.Count(); ++i)
-            if (table[i].Name == header.Name) return table[i];
+        if (auto found = firstOfName.find(header.Name); found != firstOfName.end()) return table[found->second];
     T entry;
     entry.Name = header.Name;
     entry.AddAsNew = header.AddAsNew;
-    return table[table.Append(std::move(entry))];
+    const int index = table.Append(std::move(entry));
+    firstOfName.emplace(header.Name, index);
+    return table[index];
 }
 
 // The icon is decoded from its bytes in memory: a file of a fixed name in the shared temporary
@@ -130,26 +140,27 @@ void LoadIconPicture(IconEntry& icon)
     icon.Picture = std::move(picture);
 }
 
-void MergeRecord(ScanRegistry& registry, const RecordHeader& header, std::string_view body)
+void MergeRecord(ScanRegistry& registry, MergeIndex& index, const RecordHeader& header, std::string_view body)
 {
     switch (header.Type) {
     case RecordIcon: {
-        IconEntry& icon = MergeTarget(registry.Icons, header);
+        IconEntry& icon = MergeTarget(registry.Icons, index.icons, header);
         icon.Data = std::string(body);
         LoadIconPicture(icon);
         break;
     }
     case RecordScan: {
         // A retired scan's body is still parsed, into the working entry, so the next record reads right.
-        ScanDef& target = IsRetiredScanName(header.Name) ? registry.Scans[0] : MergeTarget(registry.Scans, header);
+        ScanDef& target =
+            IsRetiredScanName(header.Name) ? registry.Scans[0] : MergeTarget(registry.Scans, index.scans, header);
         ParseScanBody(body, registry.OverrideSlots, target);
         break;
     }
     case RecordCategory:
-        ParseCategoryBody(body, MergeTarget(registry.Categories, header));
+        ParseCategoryBody(body, MergeTarget(registry.Categories, index.categories, header));
         break;
     case RecordSafetyCheck:
-        ParseSafetyCheckBody(body, MergeTarget(registry.SafetyChecks, header));
+        ParseSafetyCheckBody(body, MergeTarget(registry.SafetyChecks, index.checks, header));
         break;
     default:
         break;
@@ -157,16 +168,16 @@ void MergeRecord(ScanRegistry& registry, const RecordHeader& header, std::string
 }
 
 // Reads the records of one file up to its end record (or its last byte).
-void ReadRecords(RegistryFileReader& file, ScanRegistry& registry, const RegistryLoadHooks& hooks,
+void ReadRecords(RegistryBytes& file, ScanRegistry& registry, MergeIndex& index, const RegistryLoadHooks& hooks,
                  ErrorRecord& progress)
 {
     for (;;) {
         progress.line = 4;
         if (hooks.doEvents) hooks.doEvents();
-        std::string headerBytes = file.Read(kRecordHeaderLength);
+        std::string_view headerBytes = file.Read(kRecordHeaderLength);
         if (headerBytes.empty()) return;
         if (headerBytes.size() < kRecordHeaderLength) throw LoadFault{kFaultPastEnd, "Input past end of file"};
-        if (std::string_view(headerBytes).substr(0, 4) != kRecordMarker) throw LoadStop{kCorruptHeader, {}};
+        if (headerBytes.substr(0, 4) != kRecordMarker) throw LoadStop{kCorruptHeader, {}};
         RecordHeader header;
         try {
             header = ParseRecordHeaderFields(headerBytes);
@@ -175,16 +186,29 @@ void ReadRecords(RegistryFileReader& file, ScanRegistry& registry, const Registr
         }
         if (header.Type == RecordEnd) return;
         if (header.Type < RecordIcon || header.Type > RecordSafetyCheck) throw LoadStop{kUnrecognized, kUnrecognizedTitle};
-        // Checked before reading, so a damaged length never makes us allocate for bytes that are not there.
         if (static_cast<uint64_t>(header.BodyLength) > file.Left()) throw LoadStop{kCritical, {}};
-        std::string body = file.ReadExactly(static_cast<size_t>(header.BodyLength));
+        std::string_view body = file.ReadExactly(static_cast<size_t>(header.BodyLength));
         try {
-            MergeRecord(registry, header, body);
+            MergeRecord(registry, index, header, body);
         } catch (const RegistryFieldError&) {
             throw LoadStop{kCritical, {}};
         } catch (const std::out_of_range&) {
             throw LoadStop{kCritical, {}};
         }
+    }
+}
+
+// Values that the rest of the suite indexes with or counts on, checked once both files are in:
+// a scan's category is looked up by its index and its percentage is averaged into every file's
+// safety; InitOrder moves an Overrides column per scan and an IgnoredChecks column per check.
+void CheckRanges(const ScanRegistry& registry)
+{
+    if (registry.Scans.Count() > registry.OverrideSlots) throw LoadStop{kCritical, {}};
+    if (registry.SafetyChecks.Count() > IgnoredAdjustment::kLast) throw LoadStop{kCritical, {}};
+    for (int s = 1; s <= registry.Scans.Count(); ++s) {
+        const ScanDef& scan = registry.Scans[s];
+        if (scan.CategoryIndex < 1 || scan.CategoryIndex > registry.Categories.Count()) throw LoadStop{kCritical, {}};
+        if (scan.SafetyPercent < 0 || scan.SafetyPercent > 100) throw LoadStop{kCritical, {}};
     }
 }
 
@@ -199,16 +223,38 @@ bool IsRetiredScanName(std::string_view name)
 
 RegistryLoadResult LoadRegistry(ScanRegistry& registry, const Folders& folders, const RegistryLoadHooks& hooks)
 {
+    std::string base, update;
+    int fileNumber = 1;
+    try {
+        const std::string folder = WithTrailingBackslash(folders.AppFolder);
+        base = ReadRegistryFile(folder + "vlpro.dat");
+        fileNumber = 2;
+        update = ReadRegistryFile(folder + "vlreg.dat");
+    } catch (const LoadFault& fault) {
+        registry.Clear();
+        registry.OverrideSlots = 0;
+        ErrorRecord progress;
+        progress.location = "LoadRegistry";
+        progress.number = fault.number;
+        progress.description = fault.description;
+        progress.value1 = std::to_string(fileNumber);
+        hooks.crashReporter.ReportCrash(progress);
+        return RegistryLoadResult::Crashed;
+    }
+    return LoadRegistryFromBytes(registry, base, update, folders, hooks);
+}
+
+RegistryLoadResult LoadRegistryFromBytes(ScanRegistry& registry, std::string_view base, std::string_view update,
+                                         const Folders& folders, const RegistryLoadHooks& hooks)
+{
     registry.Clear();
     registry.OverrideSlots = 0;
     ErrorRecord progress;
     progress.location = "LoadRegistry";
     int fileNumber = 1;
     try {
-        const std::string folder = WithTrailingBackslash(folders.AppFolder);
-        RegistryFileReader file1(folder + "vlpro.dat");
-        fileNumber = 2;
-        RegistryFileReader file2(folder + "vlreg.dat");
+        RegistryBytes file1(base);
+        RegistryBytes file2(update);
 
         progress.line = 1;
         fileNumber = 1;
@@ -231,12 +277,14 @@ RegistryLoadResult LoadRegistry(ScanRegistry& registry, const Folders& folders, 
         if (!slotCount) throw LoadStop{kCorruptSlots, {}};
         registry.OverrideSlots = static_cast<int16_t>(*slotCount);
 
+        MergeIndex index;
         progress.line = 2;
         fileNumber = 1;
-        ReadRecords(file1, registry, hooks, progress);
+        ReadRecords(file1, registry, index, hooks, progress);
         progress.line = 2;
         fileNumber = 2;
-        ReadRecords(file2, registry, hooks, progress);
+        ReadRecords(file2, registry, index, hooks, progress);
+        CheckRanges(registry);
     } catch (const LoadStop& stop) {
         hooks.messages.ShowMessage(stop.text, stop.title);
         if (hooks.shutDown) hooks.shutDown();

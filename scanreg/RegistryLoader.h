@@ -1,8 +1,12 @@
 #pragma once
 // Fills the scan registry from "vlpro.dat" (file 1) and "vlreg.dat" (file 2) in the program
 // folder, merging the update file into the base one, and puts it in order with InitOrder.
+// Values the model cannot hold are refused with the loader's critical message: a scan whose
+// CategoryIndex names no category or whose SafetyPercent lies outside 0 to 100, more scans
+// than OverrideSlots, more safety checks than IgnoredChecks can name (255).
 
 #include <functional>
+#include <string_view>
 
 #include "kernel/ErrorRecord.h"
 #include "kernel/Folders.h"
@@ -34,5 +38,8 @@ enum class RegistryLoadResult {
 bool IsRetiredScanName(std::string_view name);
 
 RegistryLoadResult LoadRegistry(ScanRegistry& registry, const Folders& folders, const RegistryLoadHooks& hooks);
+// The same for the two files' bytes (LoadRegistry reads the files and calls this).
+RegistryLoadResult LoadRegistryFromBytes(ScanRegistry& registry, std::string_view base, std::string_view update,
+                                         const Folders& folders, const RegistryLoadHooks& hooks);
 
 } // namespace vl

@@ -56,8 +56,8 @@ public:
 
     int First() const { return first_; }
     int Last() const { return first_ + static_cast<int>(flags_.size()) - 1; }
-    bool operator[](int index) const { return flags_.at(Offset(index)) != 0; }
-    void Set(int index, bool value) { flags_.at(Offset(index)) = value ? 1 : 0; }
+    bool operator[](int index) const { return flags_.at(Offset(index)); }
+    void Set(int index, bool value) { flags_.at(Offset(index)) = value; }
 
     bool operator==(const FlagList&) const = default;
 
@@ -68,7 +68,8 @@ private:
         return static_cast<size_t>(index - first_);
     }
     int first_ = 0;
-    std::vector<unsigned char> flags_;
+    // One bit a flag: every scan carries OverrideSlots of them, up to 32768.
+    std::vector<bool> flags_;
 };
 
 // Indexes of ScanDef::MatchFlags: every test whose flag is set must hold. Of the name tests

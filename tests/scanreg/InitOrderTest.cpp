@@ -65,6 +65,8 @@ TEST(InitOrder, LocationVariablesOverTheFixedDrives)
          {"C:\\WINDOWS\\Logs", "", "E:\\Fixed"}},
         {"Before%localdrives%x", {"BeforeC:\\x", "D:\\x"}, {"Before"}},
         {"%localdrives%a|%localdrives%b", {"C:\\a", "D:\\a", "C:\\b", "D:\\b"}, {"", ""}},
+        // A variable in another's pattern is expanded in every copy, the text before it kept once.
+        {"%localdrives%\\a%localdrives%\\b|x", {"C:\\aC:\\b", "D:\\b", "D:\\aC:\\b", "D:\\b", "x"}, {"", "x"}},
         {"%WINDIR%\\x|%bootdrive%y", {"%WINDIR%\\x", "C:\\y"}, {"%WINDIR%\\x", "C:\\y"}},
         {"%winsysdir%|%wintempdir%Sub", {"C:\\WINDOWS\\SYSTEM32\\", "C:\\TEMP\\Sub"},
          {"C:\\WINDOWS\\SYSTEM32\\", "C:\\TEMP\\Sub"}},
@@ -260,6 +262,26 @@ TEST(InitOrder, FaultsGoToTheCrashReport)
         EXPECT_EQ(crash.records[0].number, 9);
         EXPECT_GE(crash.records[0].line, 4);
     }
+}
+
+TEST(InitOrder, NestedDriveVariablesAreBoundedNotMultiplied)
+{
+    // Twenty nested variables over two drives would make a million locations.
+    std::string nested;
+    for (int i = 0; i < 20; ++i) nested += "%localdrives%x";
+    EXPECT_THROW(ExpandLocalDrives(nested, {'C', 'D'}), std::overflow_error);
+    EXPECT_EQ(ExpandLocalDrives(nested, {'C'}).size(), 20 * 4u) << "one drive: each variable becomes C:\\";
+
+    test::TestHome home;
+    home.MakeDrive('C');
+    home.MakeDrive('D');
+    ScanRegistry r;
+    r.Scans.Append(Scan("nested", nested, {ScanMatch::MatchLocation}, 1));
+    RecordingCrash crash;
+    EXPECT_FALSE(InitOrder(r, kFolders, crash));
+    ASSERT_EQ(crash.records.size(), 1u);
+    EXPECT_EQ(crash.records[0].location, "InitOrder");
+    EXPECT_EQ(crash.records[0].number, 6);
 }
 
 TEST(InitOrder, EmptyRegistryIsFine)

@@ -178,7 +178,7 @@ TEST_F(LoadRegistryTest, OverridesBeyondTheRecordCountAreFalse)
     ScanBytes scan;
     scan.overrideCount = "2";
     scan.overrides = {"", "1"};
-    Write(FileHead() + Record(1, "S", scan.Body()) + End(), UpdateHead("    5"));
+    Write(FileHead() + Record(2, "C", CategoryBody()) + Record(1, "S", scan.Body()) + End(), UpdateHead("    5"));
     ASSERT_EQ(Load(), RegistryLoadResult::Loaded);
     const FlagList& o = registry.Scans[1].Overrides;
     EXPECT_EQ(o.Last(), 5);
@@ -235,6 +235,17 @@ TEST_F(LoadRegistryTest, FatalConditionsShowTheirMessageAndShutDown)
     ScanBytes emptyNumber;
     emptyNumber.category = "";
     std::string category = CategoryBody();
+    // Values the model cannot hold: the report looks a scan's category up by its index, and
+    // InitOrder moves one Overrides column per scan and one IgnoredChecks column per check.
+    auto scanWith = [](std::string categoryIndex, std::string percent) {
+        ScanBytes scan;
+        scan.category = std::move(categoryIndex);
+        scan.percent = std::move(percent);
+        return scan.Body();
+    };
+    const std::string withCategory = FileHead() + Record(2, "C", category);
+    std::string manyChecks = withCategory;
+    for (int k = 1; k <= 256; ++k) manyChecks += Record(3, "K" + std::to_string(k), test::CheckBody(""));
     struct Case {
         std::string name, base, update, message, title;
         bool more = true;   // another record follows
@@ -259,6 +270,20 @@ TEST_F(LoadRegistryTest, FatalConditionsShowTheirMessageAndShutDown)
          kCritical, ""},
         {"number too large for 16 bits", FileHead() + Record(3, "K", test::CheckBody("", "00000", "", "", "", "40000")),
          UpdateHead(), kCritical, ""},
+        {"category index 0", withCategory + Record(1, "S", scanWith("0", "80")) + End(), UpdateHead(), kCritical, "",
+         false},
+        {"category index past the categories", withCategory + End(),
+         UpdateHead() + Record(1, "S", scanWith("2", "80")) + End(), kCritical, "", false},
+        {"category index negative", withCategory + Record(1, "S", scanWith("-1", "80")) + End(), UpdateHead(),
+         kCritical, "", false},
+        {"safety percent above 100", withCategory + Record(1, "S", scanWith("1", "101")) + End(), UpdateHead(),
+         kCritical, "", false},
+        {"safety percent below 0", withCategory + Record(1, "S", scanWith("1", "-1")) + End(), UpdateHead(), kCritical,
+         "", false},
+        {"more scans than OverrideSlots",
+         withCategory + Record(1, "S1", scanWith("1", "80")) + Record(1, "S2", scanWith("1", "80")) + End(),
+         UpdateHead("    1"), kCritical, "", false},
+        {"more safety checks than IgnoredChecks names", manyChecks + End(), UpdateHead(), kCritical, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +299,22 @@ TEST_F(LoadRegistryTest, FatalConditionsShowTheirMessageAndShutDown)
         EXPECT_EQ(shutDowns, 1);
         EXPECT_TRUE(crash.records.empty());
     }
+}
+
+TEST_F(LoadRegistryTest, ValuesAtTheEdgesOfTheirRangesLoad)
+{
+    ScanBytes lowest, highest;
+    lowest.percent = "0";
+    highest.category = "2";
+    highest.percent = "100";
+    std::string base = FileHead() + Record(2, "C1", CategoryBody()) + Record(2, "C2", CategoryBody()) +
+                       Record(1, "Low", lowest.Body()) + Record(1, "High", highest.Body());
+    for (int k = 1; k <= 255; ++k) base += Record(3, "K" + std::to_string(k), test::CheckBody(""));
+    Write(base + End(), UpdateHead("    2"));
+    ASSERT_EQ(Load(), RegistryLoadResult::Loaded);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(registry.Scans.Count(), 2);
+    EXPECT_EQ(registry.SafetyChecks.Count(), 255);
 }
 
 TEST_F(LoadRegistryTest, UnexpectedFaultsGoToTheCrashReportWithTheFileNumber)
