@@ -300,6 +300,15 @@ bool RenameNoReplace(std::string_view from, std::string_view to, std::string* er
     return true;
 }
 
+bool ReplaceFile(std::string_view from, std::string_view to, std::string* error)
+{
+    const auto hostFrom = Host(from);
+    const auto hostTo = Host(to);
+    if (!hostFrom || !hostTo) return Fail(error, ENOENT);
+    if (rename(hostFrom->c_str(), hostTo->c_str()) != 0) return Fail(error, errno);
+    return true;
+}
+
 std::optional<std::string> ReadWholeFile(std::string_view path, std::string* error)
 {
     const auto host = Host(path);

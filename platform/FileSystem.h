@@ -55,6 +55,9 @@ bool CreateFolder(std::string_view path, std::string* error = nullptr);
 bool RemoveFolder(std::string_view path, std::string* error = nullptr);
 // Renames without ever replacing an existing file (renameat2 RENAME_NOREPLACE).
 bool RenameNoReplace(std::string_view from, std::string_view to, std::string* error = nullptr);
+// Puts `from` in the place of `to` in one step, replacing the file there: `to` names the old
+// file or the new one at every moment, never neither.
+bool ReplaceFile(std::string_view from, std::string_view to, std::string* error = nullptr);
 
 // Reads or writes a whole file as bytes. WriteWholeFile writes a new file beside the target
 // and renames it over the target, so a crash never leaves a half-written file.

@@ -20,6 +20,7 @@
 #include "platform/ZlibLoader.h"
 #include "updater/CSocketMaster.h"
 #include "updater/CommandLine.h"
+#include "updater/HttpResponse.h"
 #include "updater/TaskFile.h"
 #include "updater/UpdaterModel.h"
 #include "updater/clsZLib.h"
@@ -28,11 +29,6 @@
 namespace vl::updater {
 
 inline constexpr std::string_view kUpdaterTitle = "Quenlo";
-
-// Body and header limits: a server that announces more, or whose header never ends, is
-// refused instead of being allowed to exhaust memory.
-inline constexpr uint64_t kMaxContentLength = 512ull * 1024 * 1024;
-inline constexpr size_t kMaxHeaderBytes = 64 * 1024;
 
 // Everything the engine needs from the program that runs it.
 struct UpdaterContext {
@@ -146,7 +142,6 @@ private:
     // Exchange state.
     RequestKind kind_ = kFileDownload;
     std::string response_;
-    std::string header_;
     bool headerParsed_ = false;
     bool done_ = false;
     uint64_t expected_ = 0;

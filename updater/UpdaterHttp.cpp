@@ -2,6 +2,7 @@
 // by every block, redirects followed with a new connection.
 
 #include "platform/FileSystem.h"
+#include "updater/HttpResponse.h"
 #include "platform/Text.h"
 #include "updater/Updater.h"
 
@@ -12,17 +13,9 @@ const char* const kUnexpected = "There was an unexpected error with communicatin
 const char* const kNotAvailable =
     "The required file is not available.  Please consult the software's website for assistance.";
 
-// The text of a header field: `offset` characters after the start of its name, up to the
-// next CR LF (or the end of the header).
-std::optional<std::string> HeaderValue(const std::string& header, std::string_view name, size_t offset)
-{
-    const size_t at = header.find(name);
-    if (at == std::string::npos) return std::nullopt;
-    const size_t from = at + offset;
-    if (from > header.size()) return std::string();
-    const size_t end = header.find("\r\n", from);
-    return header.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
+// Redirects one exchange follows before it gives up: a server that sends the updater round in
+// a circle would otherwise keep it busy for ever.
+constexpr int kMaxRedirects = 10;
 
 } // namespace
 
@@ -85,7 +78,6 @@ void Updater::ConnectSocket(const std::string& host, long port)
         done_ = false;
         failure_ = Failure::None;
         response_.clear();
-        header_.clear();
         try {
             socket_->Connect();
         } catch (const SocketException&) {
@@ -110,6 +102,7 @@ void Updater::ConnectSocket(const std::string& host, long port)
 
 void Updater::Exchange(RequestKind kind)
 {
+    int redirects = 0;
     for (;;) {
         std::string& url = kind == kFileDownload ? task_.entries[size_t(index_ - 1)].url : task_.header.requestUrl;
         const auto host = SplitUrl(url, UrlPart::Host);
@@ -149,7 +142,10 @@ void Updater::Exchange(RequestKind kind)
         // inside the event that found the problem.
         if (failure_ == Failure::NotFound) Fail(kNotAvailable);
         if (failure_ == Failure::Unexpected) Fail(kUnexpected);
-        if (kind_ == kRedirected) continue;
+        if (kind_ == kRedirected) {
+            if (++redirects > kMaxRedirects) Fail(kUnexpected);
+            continue;
+        }
         return;
     }
 }
@@ -174,36 +170,25 @@ void Updater::Net_DataArrival(long /*bytesTotal*/)
     };
 
     if (!headerParsed_) {
-        const size_t end = response_.find("\r\n\r\n");
-        if (end == std::string::npos) {
-            if (response_.size() > kMaxHeaderBytes) finish(Failure::Unexpected);
-            return;
-        }
-        header_ = response_.substr(0, end);
-        response_.erase(0, end + 4);
+        const auto head = TakeResponseHead(response_, kind_ == kFileDownload);
+        if (!head) return;
         headerParsed_ = true;
-        const std::string status = header_.size() >= 12 ? header_.substr(9, 3) : std::string();
-        if (status == "200") {
+        switch (head->answer) {
+        case ResponseHead::Answer::Ok:
+            // A server request is complete with its head; its body is not read.
             if (kind_ == kServer) return finish(Failure::None);
-            const auto length = HeaderValue(header_, "Content-Length:", 16);
-            // Digits only, and within what a package may sensibly be.
-            if (!length || length->empty() || length->size() > 12 ||
-                length->find_first_not_of("0123456789") != std::string::npos)
-                return finish(Failure::Unexpected);
-            expected_ = std::stoull(*length);
-            if (expected_ > kMaxContentLength) return finish(Failure::Unexpected);
-        } else if (status == "302") {
-            const auto location = HeaderValue(header_, "Location:", 10);
-            if (!location || location->empty()) return finish(Failure::Unexpected);
+            expected_ = head->contentLength;
+            break;
+        case ResponseHead::Answer::Redirect:
             if (kind_ == kFileDownload)
-                task_.entries[size_t(index_ - 1)].url = *location;
+                task_.entries[size_t(index_ - 1)].url = head->location;
             else
-                task_.header.requestUrl = *location;
+                task_.header.requestUrl = head->location;
             kind_ = kRedirected;
             return finish(Failure::None);
-        } else if (status == "404") {
+        case ResponseHead::Answer::NotFound:
             return finish(Failure::NotFound);
-        } else {
+        case ResponseHead::Answer::Unexpected:
             return finish(Failure::Unexpected);
         }
     }

@@ -98,12 +98,12 @@ void Updater::InstallFile()
     input.reset();
     ctx_.pump.RunPending();
 
+    // The new file takes the old one's place in one rename: a failure leaves the old file.
     if (existed) platform::StreamFile::CopyMode(target, *staged);
-    if (PathExists(target) && !platform::DeleteFile(target, &reason)) {
+    if (!platform::ReplaceFile(*staged, target, &reason)) {
         discard();
-        Fail("File can not be updated:\r\n\r\n" + target + "\r\n\r\n" + reason);
+        if (PathExists(target)) Fail("File can not be updated:\r\n\r\n" + target + "\r\n\r\n" + reason);
     }
-    if (!platform::RenameNoReplace(*staged, target, &reason)) discard();
     if (!PathExists(target)) Fail(kNotProcessed + target);
     platform::DeleteFile(entry.tempFile);
 }

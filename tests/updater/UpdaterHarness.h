@@ -40,7 +40,11 @@ public:
 class TestPump : public updater::EventPump {
 public:
     explicit TestPump(FakeClock& clock) : clock_(clock) {}
-    void RunPending() override { real_.RunPending(); }
+    void RunPending() override
+    {
+        real_.RunPending();
+        if (onPending) onPending();
+    }
     // Every wait lets `step` seconds of fake time pass.
     void WaitForEvents() override
     {
@@ -52,6 +56,7 @@ public:
     double step = 0.5;
     long turns = 0;
     std::function<void()> onTurn;
+    std::function<void()> onPending;
 
 private:
     FakeClock& clock_;

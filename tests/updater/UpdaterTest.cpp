@@ -12,7 +12,9 @@
 #include "HttpTestServer.h"
 #include "support/DiskFull.h"
 #include "UpdaterHarness.h"
+#include "platform/FileSystem.h"
 #include "platform/SingleInstance.h"
+#include "updater/HttpResponse.h"
 
 using namespace vl::updater;
 using vl::test::HttpTestServer;
@@ -378,6 +380,80 @@ TEST_F(UpdaterHttp, RedirectReplacesTheUrl)
     EXPECT_EQ(h.lastTask.entries[0].url, "127.0.0.1/moved/f.qnf");
 }
 
+TEST_F(UpdaterHttp, RedirectsInACircleEndTheRun)
+{
+    // Fifteen redirects, then the file: more than the updater follows.
+    std::vector<ServedResponse> answers(15, ServedResponse::Redirect("http://127.0.0.1/f.qnf"));
+    answers.push_back(ServedResponse::Ok(BuildPackage("content")));
+    server.Route("/f.qnf", answers);
+    h.WriteTask("t.qnl", OneFile());
+    EXPECT_FALSE(h.Run("/E t.qnl"));
+    EXPECT_EQ(h.Texts(), std::vector<std::string>{kUnexpected});
+    EXPECT_EQ(server.Hits("/f.qnf"), 11);
+    EXPECT_FALSE(std::filesystem::exists(h.app / "f.bin"));
+    EXPECT_EQ(h.started, std::vector<std::string>{"C:\\app\\vlpro.exe"});
+}
+
+TEST_F(UpdaterHttp, HeaderNamesCountOnlyAtTheStartOfALine)
+{
+    const std::string package = BuildPackage("moved content");
+    server.Route("/f.qnf", {ServedResponse::Status("HTTP/1.1 302 Found", "X-Location: http://127.0.0.1/wrong\r\n"
+                                                                          "Location: http://127.0.0.1/moved/f.qnf\r\n")});
+    server.Route("/moved/f.qnf", {ServedResponse{{"HTTP/1.1 200 OK\r\nX-Content-Length: 99999\r\nContent-Length: " +
+                                                  std::to_string(package.size()) + "\r\n\r\n" + package}}});
+    h.WriteTask("t.qnl", OneFile());
+    EXPECT_TRUE(h.Run("/E t.qnl")) << (h.Texts().empty() ? "" : h.Texts()[0]);
+    EXPECT_EQ(UpdaterHarness::Read(h.app / "f.bin"), "moved content");
+    EXPECT_EQ(server.Hits("/wrong"), 0);
+}
+
+TEST(HttpResponseHead, FieldsAndAnswers)
+{
+    struct Case {
+        const char* name;
+        std::string buffer;
+        bool needLength;
+        std::optional<ResponseHead::Answer> answer;   // none: the head is not complete yet
+        uint64_t length;
+        std::string location, rest;
+    } cases[] = {
+        {"ok with its length", "HTTP/1.0 200 OK\r\nContent-Length: 12\r\n\r\nbody", true, ResponseHead::Answer::Ok, 12, "",
+         "body"},
+        {"blanks around the value", "HTTP/1.1 200 OK\r\nContent-Length:\t 7  \r\n\r\n", true, ResponseHead::Answer::Ok, 7,
+         "", ""},
+        {"a server request needs no length", "HTTP/1.1 200 OK\r\n\r\n", false, ResponseHead::Answer::Ok, 0, "", ""},
+        {"length in another field's name", "HTTP/1.1 200 OK\r\nX-Content-Length: 5\r\n\r\n", true,
+         ResponseHead::Answer::Unexpected, 0, "", ""},
+        {"length in lower case", "HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\n", true, ResponseHead::Answer::Unexpected,
+         0, "", ""},
+        {"length with a sign", "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\n", true,
+         ResponseHead::Answer::Unexpected, 0, "", ""},
+        {"name in the status text", "HTTP/1.1 302 Location: x\r\nLocation: http://h/p\r\n\r\n", false,
+         ResponseHead::Answer::Redirect, 0, "http://h/p", ""},
+        {"not found", "HTTP/1.1 404 Not Found\r\n\r\n", true, ResponseHead::Answer::NotFound, 0, "", ""},
+        {"short status line", "HTTP/1.1 20\r\n\r\n", true, ResponseHead::Answer::Unexpected, 0, "", ""},
+        {"incomplete", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", true, std::nullopt, 0, "",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"},
+        {"head that never ends", "HTTP/1.1 200 OK\r\n" + std::string(kMaxHeaderBytes, 'h'), true,
+         ResponseHead::Answer::Unexpected, 0, "", ""},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto head = TakeResponseHead(c.buffer, c.needLength);
+        ASSERT_EQ(head.has_value(), c.answer.has_value());
+        if (!head) {
+            EXPECT_EQ(c.buffer, c.rest);
+            continue;
+        }
+        EXPECT_EQ(head->answer, *c.answer);
+        EXPECT_EQ(head->contentLength, c.length);
+        EXPECT_EQ(head->location, c.location);
+        if (head->answer != ResponseHead::Answer::Unexpected) {
+            EXPECT_EQ(c.buffer, c.rest);
+        }
+    }
+}
+
 TEST_F(UpdaterHttp, ServerAnswersThatEndTheRun)
 {
     struct Case {
@@ -541,6 +617,23 @@ TEST_F(UpdaterHttp, DamagedZlibStreamKeepsTheOldFile)
     EXPECT_EQ(UpdaterHarness::Read(h.app / "f.bin"), "the old file");
     for (const auto& e : std::filesystem::directory_iterator(h.app))
         EXPECT_NE(e.path().filename().string().substr(0, 3), "QNL") << "staged file left behind";
+}
+
+TEST_F(UpdaterHttp, FailedReplacementKeepsTheOldFile)
+{
+    server.Route("/f.qnf", {ServedResponse::Ok(BuildPackage("the new file"))});
+    vl::test::TestHome::WriteFile(h.app / "f.bin", "the old file");
+    // The new file vanishes once written beside the old one, so putting it in place fails.
+    h.pump.onPending = [this] {
+        for (const auto& e : std::filesystem::directory_iterator(h.app))
+            if (e.path().filename().string().rfind("QNL", 0) == 0) std::filesystem::remove(e.path());
+    };
+    h.WriteTask("t.qnl", OneFile());
+    EXPECT_FALSE(h.Run("/E t.qnl"));
+    EXPECT_EQ(h.Texts(), std::vector<std::string>{"File can not be updated:\r\n\r\nC:\\app\\f.bin\r\n\r\n" +
+                                                  vl::platform::SystemErrorText(ENOENT)});
+    EXPECT_EQ(UpdaterHarness::Read(h.app / "f.bin"), "the old file");
+    EXPECT_EQ(h.started, std::vector<std::string>{"C:\\app\\vlpro.exe"});
 }
 
 TEST_F(UpdaterHttp, FullDiskWhileInflatingKeepsTheOldFile)
