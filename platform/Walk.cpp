@@ -1,7 +1,9 @@
 #include "platform/Walk.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +24,43 @@ struct LinuxDirent64 {
 };
 
 constexpr size_t kBatchBytes = 64 * 1024;
+
+// open() for a host path of any length. A path the system refuses as too long is opened a
+// piece at a time: each piece ends at a "/" and is shorter than PATH_MAX, and is opened as
+// a folder relative to the one before it; the last piece gets `flags`.
+int OpenAnyLength(const std::string& hostPath, int flags)
+{
+    if (hostPath.size() < PATH_MAX) return ::open(hostPath.c_str(), flags);
+    int dir = AT_FDCWD;
+    size_t start = 0;
+    for (;;) {
+        const size_t left = hostPath.size() - start;
+        if (left < PATH_MAX) {
+            const int fd = ::openat(dir, hostPath.c_str() + start, flags);
+            const int error = errno;
+            if (dir != AT_FDCWD) ::close(dir);
+            errno = error;
+            return fd;
+        }
+        const size_t cut = hostPath.rfind('/', start + PATH_MAX - 1);
+        if (cut == std::string::npos || cut <= start) {
+            if (dir != AT_FDCWD) ::close(dir);
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        // "/" alone is the root; other pieces leave their last "/" out.
+        const std::string piece = hostPath.substr(start, cut == 0 ? 1 : cut - start);
+        const int next = ::openat(dir, piece.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int error = errno;
+        if (dir != AT_FDCWD) ::close(dir);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        dir = next;
+        start = cut + 1;
+    }
+}
 
 } // namespace
 
@@ -56,7 +95,7 @@ void WalkFolder::Close()
 bool WalkFolder::Open(const std::string& hostPath)
 {
     Close();
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = OpenAnyLength(hostPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -84,6 +123,24 @@ bool WalkFolder::OpenChild(const WalkFolder& parent, const char* name)
     fd_ = fd;
     device_ = uint64_t(st.st_dev);
     inode_ = uint64_t(st.st_ino);
+    return true;
+}
+
+bool WalkFolder::OpenParentOf(const WalkFolder& child, uint64_t device, uint64_t inode)
+{
+    Close();
+    if (child.fd_ < 0) return false;
+    const int fd = ::openat(child.fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    // A folder moved away meanwhile has another parent now; that one is not ours to walk.
+    if (::fstat(fd, &st) != 0 || uint64_t(st.st_dev) != device || uint64_t(st.st_ino) != inode) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    device_ = device;
+    inode_ = inode;
     return true;
 }
 
@@ -137,7 +194,17 @@ bool WalkFolder::Stat(const char* name, WalkStat& out) const
 std::optional<uint64_t> HostFileSize(const std::string& hostPath)
 {
     struct stat st {};
-    if (::fstatat(AT_FDCWD, hostPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (hostPath.size() < PATH_MAX) {
+        if (::fstatat(AT_FDCWD, hostPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    } else {
+        const size_t slash = hostPath.rfind('/');
+        if (slash == std::string::npos) return std::nullopt;
+        const int dir = OpenAnyLength(hostPath.substr(0, slash), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return std::nullopt;
+        const int result = ::fstatat(dir, hostPath.c_str() + slash + 1, &st, AT_SYMLINK_NOFOLLOW);
+        ::close(dir);
+        if (result != 0) return std::nullopt;
+    }
     return S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
 }
 
@@ -145,7 +212,7 @@ std::optional<std::string> ReadHostBytes(const std::string& hostPath, uint64_t o
 {
     // O_NOFOLLOW and O_NONBLOCK: a link or a FIFO named like a waste file must not make the
     // scanner read elsewhere or hang.
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenAnyLength(hostPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

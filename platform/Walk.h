@@ -15,6 +15,8 @@
 // - Entries can vanish or change between the listing and the size read; such an entry simply has
 //   no size (the caller drops or skips it). Nothing is ever read twice to "confirm" it.
 // - Names holding "\" cannot be expressed in the suite's paths and are left out, as everywhere.
+// - Paths longer than the system takes in one call (PATH_MAX) are opened a piece at a time,
+//   each piece relative to the folder before it, so no folder is out of reach for its depth.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +57,10 @@ public:
     // Opens a child folder of an open folder; refused for links and for a child on another
     // file system than this folder.
     bool OpenChild(const WalkFolder& parent, const char* name);
+    // Opens the folder that holds an open child (its ".."), when that is still the folder
+    // with `device` and `inode`: a walk that gave up a folder's descriptor while it walked a
+    // child takes it back this way, relative to the child, whatever the depth.
+    bool OpenParentOf(const WalkFolder& child, uint64_t device, uint64_t inode);
     bool IsOpen() const { return fd_ >= 0; }
     void Close();
     uint64_t Device() const { return device_; }

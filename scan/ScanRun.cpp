@@ -26,8 +26,9 @@ using platform::WalkEntryKind;
 using platform::WalkFolder;
 using platform::WalkStat;
 
-// Past this depth a folder is closed once listed and its children are opened by path, so a
-// pathologically deep tree cannot use up the descriptors.
+// Past this depth a folder gives its descriptor back while a child is walked and takes it back
+// through the child's "..", so a pathologically deep tree can use up neither the descriptors
+// nor the length of a path.
 constexpr int kMaxHeldDepth = 128;
 
 bool IsLocationScan(const ScanDef& scan)
@@ -382,7 +383,6 @@ bool ScanRun::WalkQuickSearch()
 {
     ScanResults& results = c_.results;
     c_.progress.StatusText("Velmora Professional is performing a Quick Search...");
-    trackListed_ = true;
     std::unordered_set<std::string> walked;
     for (int s = 1; s <= c_.registry.Scans.Count(); ++s) {
         const ScanDef& scan = c_.registry.Scans[s];
@@ -404,7 +404,6 @@ bool ScanRun::WalkQuickSearch()
             }
         }
     }
-    trackListed_ = false;
     DriveInfo& first = results.DriveTable[1];
     first.TotalFiles = results.Walk.WalkCount();
     first.TotalFolders = folderCount_;
@@ -418,7 +417,6 @@ bool ScanRun::WalkFullSearch(const std::vector<int32_t>& rootFolders)
     for (int32_t n : rootFolders) roots += n;
     progress_.SetPhaseMax(roots + 1);
     c_.progress.StatusText("Velmora Professional is analysing the structure of your file system...");
-    trackListed_ = false;
     for (int i = 1; i <= results.DriveCount; ++i) {
         DriveInfo& drive = results.DriveTable[size_t(i)];
         c_.progress.ProgressText("Reading Drive " + drive.RootPath.substr(0, 1));
@@ -454,8 +452,13 @@ void ScanRun::DirSearch(std::string_view folder, bool firstLevel)
 
 void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::string& path, bool firstLevel, int depth)
 {
-    bool alreadyListed = false;
-    if (trackListed_) alreadyListed = !listedFolders_.insert(FolderKey{folder.Device(), folder.Inode()}).second;
+    // A folder reached a second time (a bind mount of a folder of the same file system, or a
+    // quick-search location met again) has its files listed once. A full search does not
+    // enter it again at all; a quick search still goes on to its subfolders, which an earlier
+    // location may have left out.
+    const uint64_t device = folder.Device(), inode = folder.Inode();
+    const bool alreadyListed = !listedFolders_.insert(FolderKey{device, inode}).second;
+    if (alreadyListed && !quickScan_) return;
 
     if (!c_.pacing.WalkPoint()) return;
 
@@ -485,11 +488,7 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
     });
     const size_t endChild = paths.FolderCount();
 
-    // Deep trees: give the descriptor back and open the children by path instead.
-    const bool byPath = depth >= kMaxHeldDepth;
-    const uint64_t device = folder.Device();
-    if (byPath) folder.Close();
-
+    const bool handOff = depth >= kMaxHeldDepth;
     std::string nameZ;
     for (size_t child = firstChild; child < endChild; ++child) {
         if (c_.pacing.Cancelled()) return;
@@ -498,12 +497,18 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
         const size_t keep = path.size();
         path.append(name);
         path += '\\';
-        if (!IsExcludedFolder(path)) {
-            WalkFolder sub;
-            nameZ.assign(name);
-            const bool opened = byPath ? (sub.Open(paths.HostPath(PathStore::FolderId(child))) && sub.Device() == device)
-                                       : sub.OpenChild(folder, nameZ.c_str());
-            if (opened) WalkOpenFolder(sub, PathStore::FolderId(child), path, false, depth + 1);
+        WalkFolder sub;
+        nameZ.assign(name);
+        if (!IsExcludedFolder(path) && sub.OpenChild(folder, nameZ.c_str())) {
+            if (handOff) folder.Close();
+            WalkOpenFolder(sub, PathStore::FolderId(child), path, false, depth + 1);
+            // Back through "..", or by path when the child lost its own descriptor; a folder
+            // moved away meanwhile ends this folder's walk, as one that cannot be listed.
+            if (handOff && !folder.OpenParentOf(sub, device, inode) &&
+                !(folder.Open(paths.HostPath(id)) && folder.Device() == device && folder.Inode() == inode)) {
+                path.resize(keep);
+                return;
+            }
         }
         path.resize(keep);
     }

@@ -156,8 +156,8 @@ private:
     int64_t startSeconds_ = 0;
     std::vector<char> batch_;
     std::vector<std::vector<std::string>> driveFolders_;   // by drive entry: the ticked row's folders
-    // Folders listed in this run, by device and inode: quick-search locations may overlap,
-    // and a folder is never listed twice.
+    // Folders listed in this run, by device and inode: quick-search locations may overlap, a
+    // bind mount shows a folder twice, and a folder is never listed twice.
     struct FolderKey {
         uint64_t device, inode;
         bool operator==(const FolderKey&) const = default;
@@ -166,7 +166,6 @@ private:
         size_t operator()(const FolderKey& k) const { return size_t(k.device * 0x9E3779B97F4A7C15ull ^ k.inode); }
     };
     std::unordered_set<FolderKey, FolderKeyHash> listedFolders_;
-    bool trackListed_ = false;
     // Where the run is, for the crash report.
     const char* location_ = "StartScan";
     int16_t step_ = 0;

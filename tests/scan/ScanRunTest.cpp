@@ -1,5 +1,12 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -535,6 +542,84 @@ TEST(ScanRun, VeryDeepTreesAreWalkedToTheBottom)
     EXPECT_EQ(f.results.DriveTable[1].TotalFolders, 150);
     ASSERT_EQ(f.host.found.size(), 150u);
     EXPECT_TRUE(Contains(f.FoundPaths(), expected + "f.tmp"));
+}
+
+// A chain of folders made and removed through descriptors: its full path is longer than the
+// system takes in one call, which std::filesystem cannot make or remove.
+class DeepChain {
+public:
+    DeepChain(const fs::path& top, const std::string& name, int levels) : top_(top), name_(name), levels_(levels)
+    {
+        int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 0; level < levels && fd >= 0; ++level) {
+            ::mkdirat(fd, name.c_str(), 0755);
+            const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = sub;
+            if (fd >= 0) ::close(::openat(fd, "f.tmp", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    ~DeepChain()
+    {
+        std::vector<int> fds{::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        for (int level = 0; level < levels_ && fds.back() >= 0; ++level)
+            fds.push_back(::openat(fds.back(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (size_t i = fds.size(); i-- > 1;) {
+            ::unlinkat(fds[i], "f.tmp", 0);
+            ::close(fds[i]);
+            ::unlinkat(fds[i - 1], name_.c_str(), AT_REMOVEDIR);
+        }
+        ::close(fds[0]);
+    }
+    DeepChain(const DeepChain&) = delete;
+    DeepChain& operator=(const DeepChain&) = delete;
+
+private:
+    fs::path top_;
+    std::string name_;
+    int levels_;
+};
+
+TEST(ScanRun, FoldersPastThePathLimitAreWalkedAndTheirFilesFound)
+{
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    // 150 levels of 40 characters: the bottom lies some 6,000 bytes deep, past PATH_MAX and
+    // past the depth at which the walk stops holding a descriptor per folder.
+    const std::string name(40, 'd');
+    DeepChain chain(c, name, 150);
+    f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+    ASSERT_EQ(f.Run(), ScanRun::Outcome::Completed);
+    EXPECT_EQ(f.results.DriveTable[1].TotalFolders, 150);
+    EXPECT_EQ(f.host.walkCount, 150);
+    EXPECT_EQ(f.host.found.size(), 150u);
+    std::string bottom = "C:\\";
+    for (int level = 0; level < 150; ++level) bottom += name + "\\";
+    EXPECT_TRUE(Contains(f.FoundPaths(), bottom + "f.tmp"));
+    EXPECT_TRUE(f.messages.presenter.Texts().empty());
+    EXPECT_TRUE(f.crash.records.empty());
+}
+
+TEST(ScanRun, FullSearchWalksAFolderReachedTwiceOnce)
+{
+    // A bind mount needs a mount namespace of this test's own, so nothing outside sees it.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no private mount namespace here: " << std::strerror(errno);
+    ScanFixture f;
+    const fs::path c = f.Drive('C');
+    TestHome::WriteFile(c / "data" / "sub" / "a.tmp", "");
+    fs::create_directory(c / "mirror");
+    ASSERT_EQ(::mount((c / "data").c_str(), (c / "mirror").c_str(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+    const ScanRun::Outcome outcome = f.Run();
+    ::umount((c / "mirror").c_str());
+    ASSERT_EQ(outcome, ScanRun::Outcome::Completed);
+    ASSERT_EQ(f.host.walked.size(), 1u);
+    EXPECT_TRUE(f.host.walked[0] == "C:\\data\\sub\\a.tmp" || f.host.walked[0] == "C:\\mirror\\sub\\a.tmp")
+        << f.host.walked[0];
+    EXPECT_EQ(f.host.found.size(), 1u);
 }
 
 TEST(ScanRun, QuickSearchMarksLocationScansActiveAndBuildsScanLocations)
