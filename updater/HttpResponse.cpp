@@ -26,11 +26,13 @@ std::optional<std::string> HeaderField(std::string_view head, std::string_view n
     return std::nullopt;
 }
 
-std::optional<ResponseHead> TakeResponseHead(std::string& buffer, bool needLength)
+std::optional<ResponseHead> TakeResponseHead(std::string& buffer, bool needLength, size_t& searched)
 {
     ResponseHead result;
-    const size_t end = buffer.find("\r\n\r\n");
+    // The blank line may have begun in the bytes searched before.
+    const size_t end = buffer.find("\r\n\r\n", searched > 3 ? searched - 3 : 0);
     if (end == std::string::npos) {
+        searched = buffer.size();
         if (buffer.size() <= kMaxHeaderBytes) return std::nullopt;
         return result;   // Unexpected
     }

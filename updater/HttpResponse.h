@@ -38,7 +38,9 @@ std::optional<std::string> HeaderField(std::string_view head, std::string_view n
 // and the blank line from the buffer, which keeps the body bytes that came with them, and
 // returns what the head says; none while it is incomplete. A head that passes
 // kMaxHeaderBytes without ending is Unexpected. With needLength an Ok answer must announce
-// its length in decimal digits, at most kMaxContentLength.
-std::optional<ResponseHead> TakeResponseHead(std::string& buffer, bool needLength);
+// its length in decimal digits, at most kMaxContentLength. `searched` is how much of the
+// buffer earlier calls looked through (0 for a new answer): a head that arrives a byte at a
+// time is then searched once, not once per byte.
+std::optional<ResponseHead> TakeResponseHead(std::string& buffer, bool needLength, size_t& searched);
 
 } // namespace vl::updater

@@ -142,6 +142,7 @@ private:
     // Exchange state.
     RequestKind kind_ = kFileDownload;
     std::string response_;
+    size_t headSearched_ = 0;   // bytes of response_ already searched for the end of the head
     bool headerParsed_ = false;
     bool done_ = false;
     uint64_t expected_ = 0;

@@ -78,6 +78,7 @@ void Updater::ConnectSocket(const std::string& host, long port)
         done_ = false;
         failure_ = Failure::None;
         response_.clear();
+        headSearched_ = 0;
         try {
             socket_->Connect();
         } catch (const SocketException&) {
@@ -170,7 +171,7 @@ void Updater::Net_DataArrival(long /*bytesTotal*/)
     };
 
     if (!headerParsed_) {
-        const auto head = TakeResponseHead(response_, kind_ == kFileDownload);
+        const auto head = TakeResponseHead(response_, kind_ == kFileDownload, headSearched_);
         if (!head) return;
         headerParsed_ = true;
         switch (head->answer) {

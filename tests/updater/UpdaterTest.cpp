@@ -439,7 +439,8 @@ TEST(HttpResponseHead, FieldsAndAnswers)
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto head = TakeResponseHead(c.buffer, c.needLength);
+        size_t searched = 0;
+        const auto head = TakeResponseHead(c.buffer, c.needLength, searched);
         ASSERT_EQ(head.has_value(), c.answer.has_value());
         if (!head) {
             EXPECT_EQ(c.buffer, c.rest);
@@ -452,6 +453,23 @@ TEST(HttpResponseHead, FieldsAndAnswers)
             EXPECT_EQ(c.buffer, c.rest);
         }
     }
+}
+
+TEST(HttpResponseHead, ABlankLineSplitAcrossBlocksIsFoundOnce)
+{
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody";
+    std::string buffer;
+    size_t searched = 0;
+    std::optional<ResponseHead> head;
+    size_t taken = 0;
+    while (!head && taken < answer.size()) {
+        buffer += answer[taken++];
+        head = TakeResponseHead(buffer, true, searched);
+    }
+    ASSERT_TRUE(head);
+    EXPECT_EQ(taken, answer.size() - 4) << "complete with the blank line's last byte";
+    EXPECT_EQ(head->contentLength, 4u);
+    EXPECT_TRUE(buffer.empty());
 }
 
 TEST_F(UpdaterHttp, ServerAnswersThatEndTheRun)
