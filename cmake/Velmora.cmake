@@ -1,14 +1,21 @@
 # Shared build rules: warnings, sanitizers, the version note and the program folder.
 
 set(VL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-    -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough
-    # GCC 12 reports impossible overlaps inside std::string at -O2 (a known false positive).
-    -Wno-restrict)
+    -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports impossible overlaps inside std::string at -O2 (a known false positive).
+  list(APPEND VL_WARNINGS -Wno-restrict)
+endif()
 if(VL_WERROR)
   list(APPEND VL_WARNINGS -Werror)
 endif()
 
-if(VL_SANITIZE)
+if(VL_FUZZ)
+  # Coverage for libFuzzer in every object; only the fuzz targets link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(VL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
