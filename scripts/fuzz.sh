@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets of the readers (fuzz/) with clang in their own build folder,
 # replays the inputs that once found faults, and runs every target on its corpus for a fixed
 # time, as many at once as there are processors. Prints one line per target: executions,
-# coverage (cov: edges, ft: features), corpus size and findings. Fails when a target finds
+# coverage (cov: edges, ft: features), corpus size, the slowest input's time, the peak memory
+# and the findings. Fails when a target finds
 # something; its input is kept under BUILD/fuzz/artifacts/TARGET/.
 #
 # Usage: scripts/fuzz.sh [BUILD_DIR] [SECONDS] [TARGET...]   (build-fuzz, 10 s, every target)
@@ -27,9 +28,11 @@ limit=(-max_total_time="$seconds")
 
 run_one() {
   local t=$1 work="$build/fuzz/work/$1" artifacts="$build/fuzz/artifacts/$1" log="$build/fuzz/logs/$1.log"
+  local dict=()
+  [ -f "$root/fuzz/dictionaries/$1.dict" ] && dict=(-dict="$root/fuzz/dictionaries/$1.dict")
   mkdir -p "$work" "$artifacts" "$(dirname "$log")"
   # -timeout and the memory limits make a unit that runs away a finding of its own.
-  "$build/fuzz/$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$build/fuzz/$t" "${limit[@]}" "${dict[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$work" "$build/fuzz/corpus/$t" >"$log" 2>&1
   echo $? >"$log.status"
 }
@@ -49,9 +52,11 @@ for t in "${targets[@]}"; do
   cov=$(sed -nE 's/.*cov: ([0-9]+).*/\1/p' <<<"$line")
   ft=$(sed -nE 's/.*ft: ([0-9]+).*/\1/p' <<<"$line")
   corp=$(sed -nE 's/.*corp: ([0-9]+\/[0-9a-zA-Z]+).*/\1/p' <<<"$line")
+  slowest=$(awk '/stat::slowest_unit_time_sec/ {print $2}' "$log")
+  rss=$(awk '/stat::peak_rss_mb/ {print $2}' "$log")
   findings=$(find "$build/fuzz/artifacts/$t" -type f | wc -l)
-  printf '%-24s %10s runs  cov %6s  ft %6s  corpus %-10s findings %s\n' "$t" "${runs:-?}" "${cov:-?}" "${ft:-?}" \
-    "${corp:-?}" "$findings"
+  printf '%-24s %10s runs  cov %5s  ft %5s  corpus %-10s slowest %3s s  rss %4s MB  findings %s\n' "$t" \
+    "${runs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "${slowest:-?}" "${rss:-?}" "$findings"
   if [ "$status" != 0 ]; then
     failed=1
     echo "  $t failed (exit $status); see $log" >&2
