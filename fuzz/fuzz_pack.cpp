@@ -2,7 +2,8 @@
 // read or inflated, and pictures decoded. The pack is given as bytes to the same reader that
 // reads "vlpro.pak".
 
-#include <memory>
+#include <algorithm>
+#include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "pack/ResourcePack.h"
@@ -13,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const Folders folders = fuzz::WorkFolders();
     static fuzz::QuietMessages messages;
     static ResourcePack pack(folders, messages, [] {});
-    for (const char* name : {"splash", "feedback.qnl", "vercheck.qnl"}) pack.GetResourceFromBytes(fuzz::Bytes(data, size), name);
+    for (const char* name : {"splash", "feedback.qnl", "vercheck.qnl"}) {
+        const auto resource = pack.GetResourceFromBytes(fuzz::Bytes(data, size), name);
+        // A text is the stored bytes or what they inflate to, never more than the bound.
+        if (resource && resource->text.size() > std::max<uint64_t>(size, kMaxInflatedEntry)) std::abort();
+    }
     return 0;
 }

@@ -2,6 +2,8 @@
 // both files, the base first, joined by kPairSeparator; without it the input is the base file
 // and the update file is an empty one.
 
+#include <cstdlib>
+
 #include "FuzzSupport.h"
 #include "scanreg/RegistryLoader.h"
 
@@ -26,6 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::QuietCrashReporter crash;
     ScanRegistry registry;
     RegistryLoadHooks hooks{messages, crash, [] {}, {}, false};
-    LoadRegistryFromBytes(registry, base, update, folders, hooks);
+    if (LoadRegistryFromBytes(registry, base, update, folders, hooks) != RegistryLoadResult::Loaded) return 0;
+
+    // What a loaded registry promises the rest of the suite, which indexes with these values.
+    if (registry.SafetyChecks.Count() > IgnoredAdjustment::kLast) std::abort();
+    for (int s = 1; s <= registry.Scans.Count(); ++s) {
+        const ScanDef& scan = registry.Scans[s];
+        if (scan.CategoryIndex < 1 || scan.CategoryIndex > registry.Categories.Count()) std::abort();
+        if (scan.SafetyPercent < 0 || scan.SafetyPercent > 100) std::abort();
+        if (scan.Overrides.Last() < registry.Scans.Count()) std::abort();
+        if (size_t(scan.LocationCount) + 1 != scan.Locations.size() || size_t(scan.NameCount) + 1 != scan.Names.size())
+            std::abort();
+    }
     return 0;
 }
