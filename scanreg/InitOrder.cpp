@@ -152,6 +152,17 @@ void ExpandLocation(std::string_view location, const std::vector<char>& drives, 
     if (at == std::string_view::npos) return AppendBounded(out, location, limit);
     AppendBounded(out, location.substr(0, at), limit);
     if (drives.empty()) return;   // no drive: the variable takes its pattern with it
+    if (drives.size() == 1) {
+        // One copy of everything: each variable simply becomes the drive's root.
+        const std::string root = std::string(1, drives[0]) + ":\\";
+        for (size_t from = at + kLocalDrives.size();; from = at + kLocalDrives.size()) {
+            AppendBounded(out, root, limit);
+            at = location.find(kLocalDrives, from);
+            AppendBounded(out, location.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from),
+                          limit);
+            if (at == std::string_view::npos) return;
+        }
+    }
 
     std::vector<std::string_view> pieces;   // the texts between the variables
     for (size_t from = at + kLocalDrives.size();; from = at + kLocalDrives.size()) {
@@ -159,6 +170,7 @@ void ExpandLocation(std::string_view location, const std::vector<char>& drives, 
         pieces.push_back(location.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
         if (at == std::string_view::npos) break;
     }
+    // Each step below makes the rest at least twice as long, so the bound ends it within a few.
     std::string rest(pieces.back());
     for (size_t i = pieces.size() - 1; i-- > 0;) {
         // Checked before the copies are made, so the work never runs ahead of the bound.

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AllocationCount.h"
+#include "support/AllocationCount.h"
 #include "platform/Drives.h"
 #include "support/TestHome.h"
 

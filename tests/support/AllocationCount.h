@@ -1,7 +1,7 @@
 #pragma once
 // Counts the bytes a piece of code allocates through operator new, so a test can hold a reader
 // to memory (and with it work) in proportion to its input without timing anything. The test
-// program that includes AllocationCount.cpp replaces the global operator new; counting is off
+// program built with AllocationCount.cpp replaces the global operator new; counting is off
 // except inside CountAllocations.
 
 #include <cstddef>
