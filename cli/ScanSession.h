@@ -8,7 +8,7 @@
 
 #include "cli/Config.h"
 #include "cli/Console.h"
-#include "kernel/KernelStartup.h"
+#include "startup/KernelStartup.h"
 #include "removal/RemovalEngine.h"
 #include "report/ScanReport.h"
 #include "report/ScanReportHost.h"

@@ -13,7 +13,7 @@
 #include "cli/ReportOutput.h"
 #include "cli/ScanSession.h"
 #include "kernel/Helpers.h"
-#include "kernel/KernelStartup.h"
+#include "startup/KernelStartup.h"
 #include "launcher/CustomFilters.h"
 #include "platform/Drives.h"
 #include "platform/Process.h"

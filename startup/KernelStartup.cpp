@@ -1,4 +1,6 @@
-#include "kernel/KernelStartup.h"
+#include "startup/KernelStartup.h"
+
+#include <memory>
 
 #include "kernel/Helpers.h"
 #include "platform/Drives.h"
@@ -63,13 +65,14 @@ StartupOutcome PrepareFolders(KernelContext& context, const StartupHooks& hooks,
     // zlib is named as this build calls it, so the message names the file the user can find.
     if (!RequireFile(folders.AppFolder + platform::HostProgramName("zlibvl.dll"), hooks)) return StartupOutcome::Ended;
 
-    bool ended = false;
-    auto shutDown = [&] {
-        ended = true;
-        if (hooks.shutDown) hooks.shutDown();
-    };
-    context.pack = std::make_unique<ResourcePack>(folders, hooks.messages, shutDown);
-    if (!context.pack->OpenPack(folders.AppFolder + "vlpro.pak") || ended) return StartupOutcome::Ended;
+    // The pack keeps its shutdown for every later GetResource, long after this call: it holds
+    // its own copy of the program's, and the flag that tells this call the pack ended the run.
+    auto ended = std::make_shared<bool>(false);
+    context.pack = std::make_unique<ResourcePack>(folders, hooks.messages, [ended, shutDown = hooks.shutDown] {
+        *ended = true;
+        if (shutDown) shutDown();
+    });
+    if (!context.pack->OpenPack(folders.AppFolder + "vlpro.pak") || *ended) return StartupOutcome::Ended;
 
     const auto& drives = platform::Drives::Get();
     struct {
