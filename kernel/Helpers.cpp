@@ -176,7 +176,11 @@ std::optional<IconSource> FindFileIcon(std::string_view source, std::optional<in
         if (platform::DriveLetterOf(candidate) && PathExists(candidate))
             return IconSource{IconSource::Kind::File, candidate, iconIndex};
     }
-    if (EqualsIgnoreCase(file, "shell32.dll")) return IconSource{IconSource::Kind::SystemIconSet, "shell32.dll", iconIndex};
+    // The built-in set stands in for the system folder's library, named bare or by its path.
+    const std::string folder = FolderOf(file);
+    if (EqualsIgnoreCase(std::string_view(file).substr(folder.size()), "shell32.dll") &&
+        (folder.empty() || EqualsIgnoreCase(folder, systemFolder)))
+        return IconSource{IconSource::Kind::SystemIconSet, "shell32.dll", iconIndex};
     if (file.find_first_of("\\.:") == std::string::npos) return IconSource{IconSource::Kind::ThemeIcon, file, iconIndex};
     return std::nullopt;
 }

@@ -490,6 +490,157 @@ def report_pictures():
     return files
 
 
+# --- The main program's own pictures: program icon, scan window icons and phase marks, and the
+# wizard's method options. Each is drawn for its size and again for twice that size ("@2x"),
+# so it stays sharp on a screen scaled by two.
+
+def kernel_segment(c, x0, y0, x1, y1, width, colour):
+    """A straight stroke with soft edges, `width` pixels thick."""
+    dx, dy = x1 - x0, y1 - y0
+    length2 = max(dx * dx + dy * dy, 1e-9)
+    pad = width / 2 + 2
+    for y in range(int(min(y0, y1) - pad), int(max(y0, y1) + pad) + 1):
+        for x in range(int(min(x0, x1) - pad), int(max(x0, x1) + pad) + 1):
+            px, py = x + 0.5, y + 0.5
+            t = max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / length2))
+            d = math.hypot(px - (x0 + t * dx), py - (y0 + t * dy))
+            if d < width / 2 + 0.5:
+                c.blend(x, y, colour, min(1.0, width / 2 + 0.5 - d))
+
+
+def kernel_polygon(c, points, colour):
+    """A filled polygon, its edges smoothed by 4 x 4 samples a pixel."""
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    n = len(points)
+
+    def inside(px, py):
+        hit = False
+        for i in range(n):
+            (x0, y0), (x1, y1) = points[i], points[(i + 1) % n]
+            if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
+                hit = not hit
+        return hit
+
+    for y in range(int(min(ys)), int(math.ceil(max(ys))) + 1):
+        for x in range(int(min(xs)), int(math.ceil(max(xs))) + 1):
+            hits = sum(inside(x + (i + 0.5) / 4, y + (j + 0.5) / 4) for i in range(4) for j in range(4))
+            if hits:
+                c.blend(x, y, colour, hits / 16.0)
+
+
+def kernel_box(c, u, x0, y0, x1, y1, colour):
+    """A rectangle in 16ths of the picture, snapped to whole pixels so its edges stay sharp."""
+    c.rect(int(round(x0 * u)), int(round(y0 * u)), max(int(round(x1 * u)), int(round(x0 * u)) + 1),
+           max(int(round(y1 * u)), int(round(y0 * u)) + 1), colour)
+
+
+def kernel_emblem(c, size, ground):
+    """The suite's mark (as on the splash): a ringed disc with three bars."""
+    u = size / 16.0
+    c.disc(size / 2, size / 2, 7.5 * u - 0.5, ground + (255,), soft=0.8)
+    if size >= 24:   # too fine to read at 16 pixels, where the disc takes its place
+        c.ring(size / 2, size / 2, 5.6 * u, max(0.9, 0.75 * u), WHITE)
+    c.disc(size / 2, size / 2, (4.3 if size >= 24 else 5.6) * u, MINT + (255,), soft=0.8)
+    for y0, x1 in ((5.5, 10.5), (7.5, 10.5), (9.5, 9.0)):
+        kernel_box(c, u, 5.5, y0, x1, y0 + 1.1, NAVY + (255,))
+
+
+def kernel_program(size):
+    c = Canvas(size, size, (0, 0, 0, 0))
+    kernel_emblem(c, size, NAVY)
+    return c
+
+
+def kernel_badge(size, ground):
+    c = Canvas(size, size, (0, 0, 0, 0))
+    c.disc(size / 2, size / 2, size / 2 - 0.75, ground + (255,), soft=0.8)
+    return c, size / 16.0
+
+
+def kernel_search(size):
+    c, u = kernel_badge(size, (40, 90, 200))
+    c.ring(6.8 * u, 6.8 * u, 3.3 * u, max(0.9, 0.8 * u), WHITE)
+    kernel_segment(c, 9.3 * u, 9.3 * u, 12.6 * u, 12.6 * u, max(1.5, 1.8 * u), WHITE)
+    return c
+
+
+def kernel_filter(size):
+    c, u = kernel_badge(size, (200, 120, 30))
+    funnel = [(3.5, 4), (12.5, 4), (12.5, 5.2), (9, 9), (9, 12.5), (7, 12.5), (7, 9), (3.5, 5.2)]
+    kernel_polygon(c, [(x * u, y * u) for x, y in funnel], WHITE)
+    return c
+
+
+def kernel_report(size):
+    c, u = kernel_badge(size, TEAL)
+    kernel_box(c, u, 4.5, 3, 11.5, 13, WHITE)
+    for row, colour in enumerate(((200, 50, 50), (230, 160, 30), (40, 150, 70))):
+        kernel_box(c, u, 6, 5 + 2.6 * row, 10, 6.2 + 2.6 * row, colour + (255,))
+    return c
+
+
+def kernel_removal(size):
+    c, u = kernel_badge(size, (170, 50, 50))
+    kernel_box(c, u, 5, 6, 11, 12.5, WHITE)
+    kernel_box(c, u, 4, 4.5, 12, 5.5, WHITE)
+    kernel_box(c, u, 7, 3.5, 9, 4.5, WHITE)
+    for x in (6.5, 9.0):
+        kernel_box(c, u, x, 7, x + 0.6, 11.5, (170, 50, 50, 255))
+    return c
+
+
+def kernel_mark(size, kind):
+    ground = {"done": (40, 150, 70), "bypassed": (130, 135, 145), "progress": (225, 145, 20)}[kind]
+    c, u = kernel_badge(size, ground)
+    stroke = max(1.3, 1.7 * u)
+    if kind == "done":
+        kernel_segment(c, 4.3 * u, 8.3 * u, 7 * u, 11 * u, stroke, WHITE)
+        kernel_segment(c, 7 * u, 11 * u, 11.8 * u, 5.2 * u, stroke, WHITE)
+    elif kind == "bypassed":
+        kernel_segment(c, 4.5 * u, 8 * u, 11.5 * u, 8 * u, stroke, WHITE)
+    else:   # a play arrow: the phase is running
+        kernel_polygon(c, [(6 * u, 4.5 * u), (11.8 * u, 8 * u), (6 * u, 11.5 * u)], WHITE)
+    return c
+
+
+def kernel_method(size, kind):
+    ground = {"safe": (30, 120, 70), "quick": (40, 90, 200), "custom": (110, 70, 170)}[kind]
+    c, u = kernel_badge(size, ground)
+    if kind == "safe":   # a shield with a tick
+        shield = [(4.5, 3.5), (11.5, 3.5), (11.5, 8.5), (8, 13), (4.5, 8.5)]
+        kernel_polygon(c, [(x * u, y * u) for x, y in shield], WHITE)
+        kernel_segment(c, 5.9 * u, 7.6 * u, 7.5 * u, 9.4 * u, max(1.0, 1.1 * u), ground + (255,))
+        kernel_segment(c, 7.5 * u, 9.4 * u, 10.2 * u, 5.6 * u, max(1.0, 1.1 * u), ground + (255,))
+    elif kind == "quick":   # a bolt
+        bolt = [(9.6, 2.6), (5.2, 8.6), (7.9, 8.6), (6.4, 13.4), (10.8, 7.2), (8.1, 7.2)]
+        kernel_polygon(c, [(x * u, y * u) for x, y in bolt], WHITE)
+    else:   # three sliders
+        for row, knob in enumerate((6.0, 10.0, 7.5)):
+            y = 4.8 + 3.2 * row
+            kernel_box(c, u, 3.8, y, 12.2, y + 0.9, WHITE)
+            c.disc(knob * u, (y + 0.45) * u, 1.5 * u, WHITE, soft=0.8)
+    return c
+
+
+def kernel_pictures():
+    """Name -> canvas, each at its size and at twice it."""
+    drawings = {}
+    for size in (16, 32, 48):
+        drawings["program-%d" % size] = (kernel_program, size)
+    for name, draw in (("search", kernel_search), ("filter", kernel_filter), ("report", kernel_report),
+                       ("removal", kernel_removal)):
+        drawings["scan-" + name] = (draw, 32)
+    for kind in ("done", "bypassed", "progress"):
+        drawings["mark-" + kind] = (lambda s, k=kind: kernel_mark(s, k), 16)
+    for kind in ("safe", "quick", "custom"):
+        drawings["method-" + kind] = (lambda s, k=kind: kernel_method(s, k), 32)
+    pictures = {}
+    for name, (draw, size) in drawings.items():
+        pictures[name] = draw(size)
+        pictures[name + "@2x"] = draw(2 * size)
+    return pictures
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_pictures.py OUTPUT_FOLDER")
@@ -503,6 +654,8 @@ def main():
     os.makedirs(window, exist_ok=True)
     for name, data in report_pictures().items():
         files[os.path.join("window", name)] = data
+    for name, c in kernel_pictures().items():
+        files[os.path.join("window", name + ".png")] = png_bytes(c)
     for name, data in files.items():
         part = os.path.join(out, name + ".part")
         with open(part, "wb") as f:

@@ -144,6 +144,11 @@ TEST(FileIcons, SourceResolution)
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->kind, IconSource::Kind::SystemIconSet);
     EXPECT_EQ(icon->index, 8);
+    icon = FindFileIcon("c:\\sys\\SHELL32.DLL", 11, "C:\\SYS\\", "C:\\WIN\\");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->kind, IconSource::Kind::SystemIconSet);
+    EXPECT_EQ(icon->index, 11);
+    EXPECT_FALSE(FindFileIcon("C:\\elsewhere\\shell32.dll", 8, "C:\\SYS\\", "C:\\WIN\\"));
     icon = FindFileIcon("app.ico", 3, "C:\\SYS\\", "C:\\WIN\\");
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->kind, IconSource::Kind::File);
