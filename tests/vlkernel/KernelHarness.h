@@ -1,0 +1,66 @@
+#pragma once
+// The main program put together in the test's process: a program folder of the staged data
+// files on drive C:, the real start-up, the real windows, scripted messages, a fake clock
+// that the test moves, and ShutDown recorded instead of ending the process.
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "kernel/Clock.h"
+#include "startup/StartupSequence.h"
+#include "support/ProgramFolder.h"
+#include "support/ScriptedMessages.h"
+#include "vlkernel/KernelWindows.h"
+
+namespace vl::test {
+
+struct RecordingCrash : CrashReporter {
+    void ReportCrash(const ErrorRecord& record) override { records.push_back(record); }
+    std::vector<ErrorRecord> records;
+};
+
+struct KernelHarness {
+    explicit KernelHarness(KernelWindows::ReportFactory makeReport) : windows(context, messages.service, crash, clock, std::move(makeReport))
+    {
+        windows.SetEndProcess([this] { ++processEnds; });
+    }
+
+    // Runs the start-up with the clock moving a quarter second whenever events run; `onTick`
+    // sees every step of the clock.
+    StartupOutcome Start(const std::string& commandLine, std::function<void()> onTick = {})
+    {
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            clock.Advance(0.25);
+            if (onTick) onTick();
+        });
+        ticker.start();
+        sequence.SetInstanceName(instanceName);
+        const StartupOutcome outcome = sequence.Run(commandLine, folder.host.string());
+        ticker.stop();
+        return outcome;
+    }
+
+    TestHome home;
+    ProgramFolder folder{home};
+    ScriptedMessages messages;
+    RecordingCrash crash;
+    FakeClock clock;
+    KernelContext context;
+    int shutDowns = 0;
+    int processEnds = 0;
+    KernelWindows windows;
+    StartupHooks hooks{messages.service, crash,
+                       [this] {
+                           ++shutDowns;
+                           windows.ShutDown(false);
+                       },
+                       nullptr};
+    StartupSequence sequence{context, hooks, clock, windows};
+    std::string instanceName = "vlkernel-test";
+};
+
+} // namespace vl::test

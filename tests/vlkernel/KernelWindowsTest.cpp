@@ -1,0 +1,251 @@
+// The main program's windows over the real start-up: the switches with the splash deadline on
+// the fake clock, a second copy, a pack without its pictures, the ShutDown order, and a run
+// from the wizard to the report and back, with a report window that records what it is told.
+
+#include <QApplication>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <fstream>
+
+#include "controls/Btn.h"
+#include "kernel/frmSplash.h"
+#include "platform/SingleInstance.h"
+#include "scan/frmMain.h"
+#include "scan/frmScan.h"
+#include "vlkernel/KernelHarness.h"
+
+using namespace vl;
+
+namespace {
+
+// The report window as the program sees it, recording what it is told.
+class RecordingReport : public QWidget, public ReportWindow
+{
+public:
+    explicit RecordingReport(const ReportCommands& c) : commands(c) {}
+    QWidget* Widget() override { return this; }
+    void SetDriveIcons(const std::vector<QIcon>& icons) override { driveIcons = icons.size(); }
+    void CloseLegendForScan() override { ++legendClosings; }
+    void OpenReport(const scan::CompletedScan& scan) override { opened.push_back(scan); }
+
+    ReportCommands commands;
+    size_t driveIcons = 0;
+    int legendClosings = 0;
+    std::vector<scan::CompletedScan> opened;
+};
+
+struct Program : test::KernelHarness {
+    Program()
+        : KernelHarness([this](report::ScanReport&, const ReportCommands& commands) {
+              report = new RecordingReport(commands);
+              return report;
+          })
+    {
+    }
+    RecordingReport* report = nullptr;
+};
+
+bool Visible(QWidget* window)
+{
+    return window && window->isVisible();
+}
+
+} // namespace
+
+class KernelWindowsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { orlunde::Btn::SetPressDelay(0); }
+
+    void switchesAndTheSplashDeadline_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<bool>("splash");
+        QTest::newRow("/VERIFIED") << "/VERIFIED" << true << true;
+        QTest::newRow("/verified") << "/verified" << true << false;
+        QTest::newRow("/Verified") << "/Verified" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+    }
+    void switchesAndTheSplashDeadline()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, starts);
+        QFETCH(bool, splash);
+        Program p;
+        p.clock.Advance(0.3);
+        const double deadline = SplashDeadlineFrom(p.clock.ElapsedSeconds());
+        bool reportBeforeDeadline = false, splashSeen = false, splashAfterReport = false;
+        const StartupOutcome outcome = p.Start(line.toStdString(), [&] {
+            const bool reportShown = p.report && p.report->isVisible();
+            if (reportShown && p.clock.ElapsedSeconds() < deadline) reportBeforeDeadline = true;
+            if (Visible(p.windows.Splash())) {
+                splashSeen = true;
+                if (reportShown) splashAfterReport = true;
+            }
+        });
+        QCOMPARE(outcome, starts ? StartupOutcome::Ready : StartupOutcome::Ended);
+        QCOMPARE(splashSeen, splash);
+        QVERIFY(!reportBeforeDeadline);
+        QVERIFY(!splashAfterReport);
+        QVERIFY(!p.windows.Splash());
+        if (starts) {
+            QVERIFY(p.clock.ElapsedSeconds() >= deadline);
+            QVERIFY(Visible(p.report));
+            QVERIFY(Visible(p.windows.Wizard()));
+            QCOMPARE(p.windows.Wizard()->windowTitle(), QStringLiteral("Velmora Professional Edition  - Welcome"));
+            QVERIFY(p.messages.presenter.shown.empty());
+            QCOMPARE(p.processEnds, 0);
+        } else {
+            QCOMPARE(p.messages.presenter.Texts(), std::vector<std::string>{NotStartedByLauncherText()});
+            QVERIFY(!p.report);
+            QVERIFY(!p.windows.Wizard());
+            QCOMPARE(p.processEnds, 1);
+        }
+    }
+
+    void secondCopyShowsTheMessageAndEnds()
+    {
+        Program p;
+        platform::SingleInstance first(p.instanceName);
+        QCOMPARE(p.Start("/VERIFIED"), StartupOutcome::Ended);
+        QCOMPARE(p.messages.presenter.Texts(), std::vector<std::string>{SecondInstanceText()});
+        QVERIFY(!p.windows.Splash() && !p.report && !p.windows.Wizard());
+        QCOMPARE(p.processEnds, 1);
+        QVERIFY(first.Acquired());
+    }
+
+    void packWithoutItsPicturesEndsCleanly()
+    {
+        Program p;
+        // A sound pack header with no entries: the splash asks for a picture that is not there.
+        std::ofstream(p.folder.host / "vlpro.pak", std::ios::binary | std::ios::trunc)
+            << std::string("ORLUNDE_PAK\x03\x00\x00\x00\x00\x00", 17);
+        QCOMPARE(p.Start("/VERIFIED"), StartupOutcome::Ended);
+        const std::vector<std::string> texts = p.messages.presenter.Texts();
+        QCOMPARE(texts.size(), size_t(1));
+        QVERIFY(texts[0].rfind("Unable to locate required resource within program file.", 0) == 0);
+        QVERIFY(texts[0].find("Resource Name:\r\nsplash") != std::string::npos);
+        QVERIFY(!p.windows.Splash() && !p.report && !p.windows.Wizard());
+        QCOMPARE(p.processEnds, 1);
+    }
+
+    void shutDownReleasesInItsOrderThenEnds_data()
+    {
+        QTest::addColumn<bool>("keepRunning");
+        QTest::newRow("the end of the program") << false;
+        QTest::newRow("before a crash report") << true;
+    }
+    void shutDownReleasesInItsOrderThenEnds()
+    {
+        QFETCH(bool, keepRunning);
+        Program p;
+        std::vector<int> released;
+        // Registered in reverse, so only the order of ShutDown can put them right.
+        for (int i = int(KernelWindow::Count) - 1; i >= 0; --i) {
+            if (KernelWindow(i) == KernelWindow::MsgBox) continue;
+            auto* window = new QWidget;
+            window->show();
+            connect(window, &QObject::destroyed, this, [&released, i] { released.push_back(i); });
+            p.windows.Register(KernelWindow(i), window);
+        }
+        p.windows.ShutDown(keepRunning);
+        QCOMPARE(p.processEnds, keepRunning ? 0 : 1);
+        for (int i = 0; i < int(KernelWindow::Count); ++i) QVERIFY(!p.windows.Window(KernelWindow(i)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::vector<int> expected;
+        for (int i = 0; i < int(KernelWindow::Count); ++i)
+            if (KernelWindow(i) != KernelWindow::MsgBox) expected.push_back(i);
+        QCOMPARE(released, expected);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                             [](QWidget* w) { return w->isVisible(); }));
+    }
+
+    void runHidesTheReportAndHandsOverItsReport()
+    {
+        Program p;
+        const auto c = p.folder.drive;
+        for (const char* name : {"a.tmp", "b.tmp", "notes.txt"}) test::TestHome::WriteFile(c / "waste" / name, "xx");
+        QCOMPARE(p.Start("/verified"), StartupOutcome::Ready);
+        scan::frmMain* wizard = p.windows.Wizard();
+        QVERIFY(wizard);
+
+        bool reportHiddenDuringScan = false, legendClosedBeforeScan = false;
+        QSignalSpy ended(&p.windows, &KernelWindows::RunEnded);
+        // Customized Search, every category and scan of the shipped registry chosen.
+        wizard->Button(2)->DoClick();
+        wizard->SearchModeOption(scan::SearchMode::Customized)->click();
+        wizard->Button(2)->DoClick();
+        QCOMPARE(wizard->windowTitle(), QStringLiteral("Velmora Professional Edition  - Search Criteria"));
+        wizard->Button(2)->DoClick();
+        wizard->Button(2)->DoClick();   // "Begin &Scan"
+        scan::frmScan* window = p.windows.ScanWindow();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(!wizard->isVisible());
+        reportHiddenDuringScan = !p.report->isVisible();
+        legendClosedBeforeScan = p.report->legendClosings == 1;
+        QCOMPARE(p.report->driveIcons, size_t(1));   // drive C:
+        QVERIFY(ended.wait(20000));
+        QVERIFY(reportHiddenDuringScan);
+        QVERIFY(legendClosedBeforeScan);
+        QCOMPARE(ended.at(0).at(0).toInt(), int(scan::ScanRun::Outcome::Completed));
+        QCOMPARE(p.report->opened.size(), size_t(1));
+        QCOMPARE(p.report->opened[0].tabs.size(), size_t(1));
+        QCOMPARE(p.report->opened[0].tabs[0].caption, std::string("Drive C"));
+        QVERIFY(!p.windows.ScanWindow());
+        QVERIFY(!p.windows.Wizard());   // unloaded once the run had read its drives
+        // The report engine holds the two waste files of the folder (the registry's icon file
+        // in the temporary folder is found too).
+        QStringList files;
+        const report::ReportTree& tree = p.windows.ReportEngine()->Tree();
+        for (int32_t i = 1; i <= tree.Count(); ++i) {
+            const report::EntryId id = tree.AtPosition(i);
+            const QString text = QString::fromStdString(tree[id].text);
+            if (p.windows.ReportEngine()->KindOf(id) == report::kItemFile && text.startsWith(QStringLiteral("C:\\waste\\")))
+                files << text;
+        }
+        QCOMPARE(files, QStringList({QStringLiteral("C:\\waste\\a.tmp"), QStringLiteral("C:\\waste\\b.tmp")}));
+        QVERIFY(p.crash.records.empty());
+    }
+
+    void cancelledRunBringsBackTheReportAndTheWizard()
+    {
+        Program p;
+        QCOMPARE(p.Start("/verified"), StartupOutcome::Ready);
+        scan::frmMain* wizard = p.windows.Wizard();
+        wizard->Button(2)->DoClick();
+        wizard->Button(2)->DoClick();
+        wizard->Button(2)->DoClick();   // Safe Search, "Begin &Scan" on the drive page
+        scan::frmScan* window = p.windows.ScanWindow();
+        QVERIFY(window);
+        // Closed before the start timer has fired, and the question answered Yes.
+        p.messages.presenter.Answer(true);
+        window->close();
+        QTRY_VERIFY(Visible(p.windows.Wizard()));
+        QVERIFY(Visible(p.report));
+        QVERIFY(!p.windows.ScanWindow());
+        QVERIFY(p.report->opened.empty());
+        QCOMPARE(p.windows.Wizard()->windowTitle(), QStringLiteral("Velmora Professional Edition  - Welcome"));
+    }
+
+    void newScanAndCloseReachTheProgram()
+    {
+        Program p;
+        QCOMPARE(p.Start("/verified"), StartupOutcome::Ready);
+        p.windows.Wizard()->close();
+        QTRY_VERIFY(!p.windows.Wizard());
+        p.report->commands.newScan();
+        QVERIFY(Visible(p.windows.Wizard()));
+        p.report->commands.shutDown();
+        QCOMPARE(p.processEnds, 1);
+        QVERIFY(!p.windows.Report());
+    }
+};
+
+QTEST_MAIN(KernelWindowsTest)
+#include "KernelWindowsTest.moc"

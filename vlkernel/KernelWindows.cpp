@@ -1,0 +1,259 @@
+#include "vlkernel/KernelWindows.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "kernel/KernelPictures.h"
+#include "kernel/frmMsgBox.h"
+#include "kernel/frmSplash.h"
+#include "platform/VersionNote.h"
+#include "scan/frmMain.h"
+#include "scan/frmScan.h"
+
+namespace vl {
+
+// The scan run's host: the report engine builds the tree (ScanReportHost); everything the
+// windows do around the run goes back to the program's windows.
+class KernelWindows::RunHost : public report::ScanReportHost {
+public:
+    RunHost(report::ScanReport& report, KernelWindows& windows) : ScanReportHost(report), windows_(windows) {}
+
+    void CloseWizard() override
+    {
+        if (QWidget* wizard = windows_.Window(KernelWindow::Wizard)) wizard->deleteLater();
+        windows_.windows_[size_t(KernelWindow::Wizard)] = nullptr;
+    }
+    // No drive could be scanned: the wizard comes back once the run has returned.
+    void ShowWizard() override { windows_.wizardAfterRun_ = true; }
+    void ScanCompleted(const scan::CompletedScan& scan) override { completed = scan; }
+    void ScanCancelled() override { windows_.wizardAfterRun_ = true; }
+
+    std::optional<scan::CompletedScan> completed;
+
+private:
+    KernelWindows& windows_;
+};
+
+KernelWindows::KernelWindows(KernelContext& context, Messages& messages, CrashReporter& crash, const Clock& clock,
+                             ReportFactory makeReport)
+    : context_(context), messages_(messages), crash_(crash), clock_(clock), makeReport_(std::move(makeReport)),
+      endProcess_([] {
+          std::fflush(nullptr);
+          std::_Exit(0);
+      })
+{
+}
+
+KernelWindows::~KernelWindows()
+{
+    for (auto& window : windows_) delete window.data();
+}
+
+void KernelWindows::Register(KernelWindow which, QWidget* window)
+{
+    windows_[size_t(which)] = window;
+}
+
+QWidget* KernelWindows::Window(KernelWindow which) const
+{
+    return windows_[size_t(which)].data();
+}
+
+frmSplash* KernelWindows::Splash() const
+{
+    return qobject_cast<frmSplash*>(Window(KernelWindow::Splash));
+}
+
+scan::frmMain* KernelWindows::Wizard() const
+{
+    return qobject_cast<scan::frmMain*>(Window(KernelWindow::Wizard));
+}
+
+scan::frmScan* KernelWindows::ScanWindow() const
+{
+    return qobject_cast<scan::frmScan*>(Window(KernelWindow::Scan));
+}
+
+void KernelWindows::ShutDown(bool keepRunning)
+{
+    for (size_t i = 0; i < windows_.size(); ++i) {
+        if (KernelWindow(i) == KernelWindow::MsgBox) {
+            // Message dialogs are made per message; any still open goes in its place.
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<frmMsgBox*>(top)) {
+                    box->hide();
+                    box->deleteLater();
+                }
+            continue;
+        }
+        // Hidden now and deleted once events run again: ShutDown may be called from inside a
+        // window's own handler, which must not find itself gone.
+        if (QWidget* window = windows_[i].data()) {
+            window->hide();
+            window->deleteLater();
+        }
+        windows_[i] = nullptr;
+    }
+    if (!keepRunning && endProcess_) endProcess_();
+}
+
+// --- start-up ---
+
+void KernelWindows::ShowSplash()
+{
+    SplashPictures pictures;
+    for (auto [name, target] : {std::pair{"splash", &pictures.splash}, std::pair{"orlunde", &pictures.orlunde},
+                                std::pair{"timer", &pictures.timer}}) {
+        auto resource = context_.pack->GetResource(name);
+        if (!resource) return;   // the pack has shown its message and ended the program
+        *target = resource->picture;
+    }
+    const platform::FileVersion version = platform::OwnVersion();
+    SplashInfo info{QString::fromLatin1(kProgramTitle.data(), qsizetype(kProgramTitle.size())), int(version.major),
+                    int(version.minor), int(version.revision), QString()};
+    auto* splash = new frmSplash(pictures, info, false);
+    Register(KernelWindow::Splash, splash);
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void KernelWindows::CreateWindows()
+{
+    reportEngine_ = std::make_unique<report::ScanReport>(context_.registry, context_.settings, messages_, crash_,
+                                                         context_.folders.AppFolder + "hidlist.dat");
+    ReportCommands commands{[this] { ShowWizard(); }, [this] { ShutDown(false); }};
+    report_ = makeReport_(*reportEngine_, commands);
+    Register(KernelWindow::Results, report_->Widget());
+    LoadWizard();
+}
+
+void KernelWindows::LoadWizard()
+{
+    auto side = context_.pack->GetResource("side");
+    if (!side) return;   // the pack has shown its message and ended the program
+    scan::WizardContext wizard{context_.registry, context_.store, context_.settings, context_.folders, crash_};
+    auto* window = new scan::frmMain(wizard, side->picture);
+    Register(KernelWindow::Wizard, window);
+    connect(window, &scan::frmMain::ScanRequested, this, &KernelWindows::InitScan);
+    connect(window, &scan::frmMain::Cancelled, this, &KernelWindows::WizardCancelled);
+}
+
+void KernelWindows::WaitForEvents(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(std::clamp(seconds, 0.0, 0.05) * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void KernelWindows::CloseSplash()
+{
+    if (QWidget* splash = Window(KernelWindow::Splash)) {
+        splash->close();
+        splash->deleteLater();
+    }
+    Register(KernelWindow::Splash, nullptr);
+}
+
+void KernelWindows::ShowReport()
+{
+    if (ReportWindow* report = Report()) report->Widget()->show();
+}
+
+void KernelWindows::ShowWizard()
+{
+    // The wizard is unloaded after every run and cancel, and loads again here.
+    if (!Wizard()) LoadWizard();
+    if (scan::frmMain* wizard = Wizard()) wizard->ShowWizard();
+}
+
+void KernelWindows::WizardCancelled()
+{
+    if (QWidget* wizard = Window(KernelWindow::Wizard)) wizard->deleteLater();
+    Register(KernelWindow::Wizard, nullptr);
+}
+
+// --- the run ---
+
+void KernelWindows::InitScan(bool quick)
+{
+    scan::frmMain* wizard = Wizard();
+    if (!wizard || !Report() || run_) return;
+    drives_ = wizard->DriveRows();
+    wizard->hide();
+
+    if (QWidget* old = Window(KernelWindow::Scan)) old->deleteLater();
+    auto* window = new scan::frmScan(clock_, context_.store, messages_, context_.settings);
+    Register(KernelWindow::Scan, window);
+    host_ = std::make_unique<RunHost>(*reportEngine_, *this);
+    run_ = std::make_unique<scan::ScanRun>(scan::ScanRunContext{
+        context_.registry, results_, drives_, context_.folders.AppFolder, context_.settings, &context_.store,
+        messages_, clock_, crash_, window->GetPacing(), *window, *host_});
+    window->SetLabelSource([this] {
+        return scan::RefreshDlgTexts(run_ ? run_->DetectedCount() : 0, run_ ? run_->DetectedBytes() : 0, results_);
+    });
+    run_->InitScan(quick);
+    runStarted_ = false;
+    wizardAfterRun_ = false;
+
+    // The report's drive tabs take the pictures of the drives about to be scanned.
+    std::vector<QIcon> icons;
+    if (quick) {
+        icons.push_back(ProgramIcon());
+    } else {
+        for (size_t i = 0; i < drives_.size(); ++i)
+            if (drives_[i].ticked) icons.push_back(wizard->lstDrives()->topLevelItem(int(i))->icon(0));
+    }
+    report_->SetDriveIcons(icons);
+
+    connect(&window->StartTimer(), &QTimer::timeout, this, &KernelWindows::StartRun);
+    connect(window, &scan::frmScan::Cancelled, this, [this] {
+        // Closed before the run began: there is nothing to stop, only the windows to put back.
+        if (!runStarted_) {
+            wizardAfterRun_ = true;
+            QTimer::singleShot(0, this, &KernelWindows::AfterRun);
+        }
+    });
+    window->StartTimer().start();
+    window->Centre();
+    report_->CloseLegendForScan();
+    report_->Widget()->hide();
+    window->show();
+}
+
+void KernelWindows::StartRun()
+{
+    if (!run_ || runStarted_) return;
+    runStarted_ = true;
+    const scan::ScanRun::Outcome outcome = run_->StartScan();
+    if (outcome == scan::ScanRun::Outcome::Completed && host_->LastBuildCompleted() && host_->completed) {
+        const scan::CompletedScan completed = *host_->completed;
+        AfterRun();
+        if (ReportWindow* report = Report()) report->OpenReport(completed);
+    } else {
+        AfterRun();
+    }
+    emit RunEnded(int(outcome));
+}
+
+void KernelWindows::AfterRun()
+{
+    run_.reset();
+    host_.reset();
+    if (QWidget* window = Window(KernelWindow::Scan)) {
+        window->hide();
+        window->deleteLater();
+    }
+    Register(KernelWindow::Scan, nullptr);
+    if (wizardAfterRun_) {
+        wizardAfterRun_ = false;
+        // Not left behind hidden: without it the program would have no window to end from.
+        if (ReportWindow* report = Report()) report->Widget()->show();
+        ShowWizard();
+    }
+}
+
+} // namespace vl
