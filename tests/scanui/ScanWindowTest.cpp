@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "controls/Btn.h"
+#include "platform/Registry.h"
 #include "scan/ScanFixture.h"
 #include "scan/frmScan.h"
 
@@ -235,6 +236,31 @@ private slots:
         QVERIFY(r.host.completed);
         QVERIFY(!r.window.isVisible());   // closed quietly at the end
         QCOMPARE(r.window.ShownMark(), PhaseMark::Done);
+    }
+
+    void folderSearchRunsModalAndCompact()
+    {
+        WindowRun r;
+        using namespace vl::platform;
+        Registry::CreateKey(HKEY_CURRENT_USER, "Software\\Finder");
+        Registry::SetValue(HKEY_CURRENT_USER, "Software\\Finder", "Path", RegValue{REG_SZ, "C:\\folder3", 0});
+        const int index = r.AddScan(vl::scan::test::TestScan("Finder Cache#", {ScanMatch::MatchUserFolder}));
+        r.registry.Scans[index].FolderRegRoot = int32_t(HKEY_CURRENT_USER);
+        r.registry.Scans[index].FolderRegKey = "Software\\Finder";
+        r.registry.Scans[index].FolderRegValue = "Path";
+        r.window.FindTimer().setInterval(0);
+        int heightShown = 0;
+        bool buttonsEnabled = true;
+        connect(&r.window, &QWidget::windowTitleChanged, this, [&](const QString& title) {
+            if (title != QStringLiteral("Finding Finder Caches")) return;
+            heightShown = r.window.height();
+            buttonsEnabled = r.window.Button(0)->isEnabled() || r.window.Button(1)->isEnabled();
+        });
+        QCOMPARE(r.window.FindFolder(r.registry, index), std::string("C:\\folder3"));
+        QCOMPARE(heightShown, 1905 / 15 - frmScan::kFrameHeight);
+        QVERIFY(!buttonsEnabled);
+        QVERIFY(!r.window.isVisible());
+        QVERIFY(r.messages.presenter.shown.empty());
     }
 };
 
