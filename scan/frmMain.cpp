@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "controls/Btn.h"
 #include "controls/Canvas.h"
@@ -294,7 +295,19 @@ void frmMain::FillDrives()
         if (!icon.isNull()) item->setIcon(0, icon);
         ShowDriveColumns(int(i));
     }
+    FitDriveColumns();
     filling_ = false;
+}
+
+void frmMain::FitDriveColumns()
+{
+    // The widths of the design, or wider where this system's font needs more room.
+    // The last column takes what is left.
+    const int widths[] = {60, 60, 60};
+    for (int i = 0; i < 3; ++i) {
+        lstDrives_->resizeColumnToContents(i);
+        lstDrives_->setColumnWidth(i, std::max(widths[i], lstDrives_->columnWidth(i) + 4));
+    }
 }
 
 void frmMain::ShowDriveColumns(int row)
@@ -373,6 +386,7 @@ void frmMain::DriveRowChanged(QTreeWidgetItem* item)
     const DriveOption option = drives_.RowClicked(size_t(row));
     filling_ = true;
     ShowDriveColumns(row);
+    FitDriveColumns();
     filling_ = false;
     driveOptions_[int(option)]->setChecked(true);
 }

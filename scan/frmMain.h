@@ -92,6 +92,7 @@ private:
     void FillCategories();
     void FillDrives();
     void ShowDriveColumns(int row);
+    void FitDriveColumns();
     void GoToPage(int page, int direction);
     void PageShown();
     void ShowFlow();

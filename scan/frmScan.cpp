@@ -80,6 +80,13 @@ frmScan::frmScan(const Clock& clock, SettingsStore& store, Messages& messages, c
     Separator(this, 176);
     pgsTotalScan_ = new orlunde::Pgs(this);
     pgsTotalScan_->setGeometry(kLeft, 186, kInner, 17);
+    // Both bars in the program's blues on a pale ground (colours with red in the low byte).
+    for (orlunde::Pgs* bar : {pgsScan_, pgsTotalScan_}) {
+        bar->SetBackcolor(0xD6CCC8);
+        bar->SetForeColor1(0x8C3C14);
+        bar->SetForeColorMid(0xC87828);
+        bar->SetForeColor2(0xE6C86E);
+    }
 
     // The values stand out in the highlight colour of the settings.
     QPalette values = palette();

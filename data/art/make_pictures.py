@@ -131,12 +131,13 @@ def splash():
     c.gradient(NAVY, TEAL)
     for i in range(9):   # soft bubbles rising from the bottom
         c.disc(30 + i * 31, 440 - (i * 53) % 190, 10 + (i * 7) % 22, MINT + (40,))
-    c.ring(150, 170, 62, 7, WHITE)
-    c.disc(150, 170, 44, MINT + (255,))
-    c.rect(128, 150, 172, 158, NAVY + (255,))
-    c.rect(128, 166, 172, 174, NAVY + (255,))
-    c.rect(128, 182, 160, 190, NAVY + (255,))
-    for words, y, scale in (("VELMORA", 272, 5), ("PROFESSIONAL", 320, 3)):
+    # Everything above 264 pixels: the splash window writes its version text below that.
+    c.ring(150, 100, 60, 7, WHITE)
+    c.disc(150, 100, 42, MINT + (255,))
+    c.rect(128, 80, 172, 88, NAVY + (255,))
+    c.rect(128, 96, 172, 104, NAVY + (255,))
+    c.rect(128, 112, 160, 120, NAVY + (255,))
+    for words, y, scale in (("VELMORA", 180, 5), ("PROFESSIONAL", 224, 3)):
         c.text((300 - Canvas.text_width(words, scale)) // 2, y, words, scale, WHITE)
     return c
 
