@@ -6,10 +6,9 @@ namespace vl {
 
 QIcon ProgramIcon()
 {
+    // Each size has its "@2x" file beside it, which QIcon finds by itself.
     QIcon icon;
-    for (int size : {16, 32, 48})
-        for (const QIcon& one : {SuitePicture(QStringLiteral("program-%1").arg(size))})
-            for (const QSize& available : one.availableSizes()) icon.addPixmap(one.pixmap(available));
+    for (int size : {16, 32, 48}) icon.addFile(QStringLiteral(":/pictures/program-%1.png").arg(size));
     return icon;
 }
 

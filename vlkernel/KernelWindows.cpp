@@ -8,8 +8,9 @@
 
 #include "kernel/KernelPictures.h"
 #include "kernel/frmMsgBox.h"
-#include "kernel/frmSplash.h"
 #include "platform/VersionNote.h"
+#include "report/frmReportLegend.h"
+#include "report/frmResults.h"
 #include "scan/frmMain.h"
 #include "scan/frmScan.h"
 
@@ -37,10 +38,8 @@ private:
     KernelWindows& windows_;
 };
 
-KernelWindows::KernelWindows(KernelContext& context, Messages& messages, CrashReporter& crash, const Clock& clock,
-                             ReportFactory makeReport)
-    : context_(context), messages_(messages), crash_(crash), clock_(clock), makeReport_(std::move(makeReport)),
-      endProcess_([] {
+KernelWindows::KernelWindows(KernelContext& context, Messages& messages, CrashReporter& crash, const Clock& clock)
+    : context_(context), messages_(messages), crash_(crash), clock_(clock), endProcess_([] {
           std::fflush(nullptr);
           std::_Exit(0);
       })
@@ -77,6 +76,11 @@ scan::frmScan* KernelWindows::ScanWindow() const
     return qobject_cast<scan::frmScan*>(Window(KernelWindow::Scan));
 }
 
+report::frmResults* KernelWindows::Report() const
+{
+    return qobject_cast<report::frmResults*>(Window(KernelWindow::Results));
+}
+
 void KernelWindows::ShutDown(bool keepRunning)
 {
     for (size_t i = 0; i < windows_.size(); ++i) {
@@ -102,32 +106,54 @@ void KernelWindows::ShutDown(bool keepRunning)
 
 // --- start-up ---
 
-void KernelWindows::ShowSplash()
+std::optional<SplashPictures> KernelWindows::PackPictures()
 {
     SplashPictures pictures;
     for (auto [name, target] : {std::pair{"splash", &pictures.splash}, std::pair{"orlunde", &pictures.orlunde},
                                 std::pair{"timer", &pictures.timer}}) {
         auto resource = context_.pack->GetResource(name);
-        if (!resource) return;   // the pack has shown its message and ended the program
+        if (!resource) return std::nullopt;   // the pack has shown its message and ended the program
         *target = resource->picture;
     }
+    return pictures;
+}
+
+namespace {
+
+SplashInfo ProgramInfo()
+{
     const platform::FileVersion version = platform::OwnVersion();
-    SplashInfo info{QString::fromLatin1(kProgramTitle.data(), qsizetype(kProgramTitle.size())), int(version.major),
-                    int(version.minor), int(version.revision), QString()};
-    auto* splash = new frmSplash(pictures, info, false);
+    return SplashInfo{QString::fromLatin1(kProgramTitle.data(), qsizetype(kProgramTitle.size())), int(version.major),
+                      int(version.minor), int(version.revision), QString()};
+}
+
+} // namespace
+
+void KernelWindows::ShowSplash()
+{
+    const std::optional<SplashPictures> pictures = PackPictures();
+    if (!pictures) return;
+    auto* splash = new frmSplash(*pictures, ProgramInfo(), false);
     Register(KernelWindow::Splash, splash);
     splash->show();
     splash->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void KernelWindows::ShowAbout()
+{
+    if (const std::optional<SplashPictures> pictures = PackPictures()) vl::ShowAbout(*pictures, ProgramInfo(), Report());
+}
+
 void KernelWindows::CreateWindows()
 {
     reportEngine_ = std::make_unique<report::ScanReport>(context_.registry, context_.settings, messages_, crash_,
                                                          context_.folders.AppFolder + "hidlist.dat");
-    ReportCommands commands{[this] { ShowWizard(); }, [this] { ShutDown(false); }};
-    report_ = makeReport_(*reportEngine_, commands);
-    Register(KernelWindow::Results, report_->Widget());
+    auto* results = new report::frmResults(report::ReportWindowContext{
+        *reportEngine_, results_, context_.registry, context_.settings, context_.store, messages_, context_.folders,
+        *this, desktop_, ProgramIcon()});
+    Register(KernelWindow::Results, results);
+    Register(KernelWindow::Legend, results->Legend());
     LoadWizard();
 }
 
@@ -160,7 +186,7 @@ void KernelWindows::CloseSplash()
 
 void KernelWindows::ShowReport()
 {
-    if (ReportWindow* report = Report()) report->Widget()->show();
+    if (report::frmResults* report = Report()) report->show();
 }
 
 void KernelWindows::ShowWizard()
@@ -200,14 +226,14 @@ void KernelWindows::InitScan(bool quick)
     wizardAfterRun_ = false;
 
     // The report's drive tabs take the pictures of the drives about to be scanned.
-    std::vector<QIcon> icons;
+    QList<QIcon> icons;
     if (quick) {
         icons.push_back(ProgramIcon());
     } else {
         for (size_t i = 0; i < drives_.size(); ++i)
             if (drives_[i].ticked) icons.push_back(wizard->lstDrives()->topLevelItem(int(i))->icon(0));
     }
-    report_->SetDriveIcons(icons);
+    Report()->SetDrivePictures(icons);
 
     connect(&window->StartTimer(), &QTimer::timeout, this, &KernelWindows::StartRun);
     connect(window, &scan::frmScan::Cancelled, this, [this] {
@@ -219,8 +245,7 @@ void KernelWindows::InitScan(bool quick)
     });
     window->StartTimer().start();
     window->Centre();
-    report_->CloseLegendForScan();
-    report_->Widget()->hide();
+    Report()->HideForScan();
     window->show();
 }
 
@@ -232,7 +257,7 @@ void KernelWindows::StartRun()
     if (outcome == scan::ScanRun::Outcome::Completed && host_->LastBuildCompleted() && host_->completed) {
         const scan::CompletedScan completed = *host_->completed;
         AfterRun();
-        if (ReportWindow* report = Report()) report->OpenReport(completed);
+        if (report::frmResults* report = Report()) report->ScanCompleted(completed);
     } else {
         AfterRun();
     }
@@ -251,7 +276,7 @@ void KernelWindows::AfterRun()
     if (wizardAfterRun_) {
         wizardAfterRun_ = false;
         // Not left behind hidden: without it the program would have no window to end from.
-        if (ReportWindow* report = Report()) report->Widget()->show();
+        if (report::frmResults* report = Report()) report->show();
         ShowWizard();
     }
 }

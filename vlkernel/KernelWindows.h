@@ -2,28 +2,32 @@
 // The main program's windows and what happens between them: the splash and the first two
 // windows of the start-up, the scan set-up wizard handing over to a scan run in the scan
 // window, the report hidden during the run and opened after it, and ShutDown, which releases
-// every window in its fixed order.
+// every window in its fixed order. It is the report window's host (report/ReportWindowHost.h).
 
 #include <QObject>
 #include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "report/ReportWindowHost.h"
 #include "report/ScanReport.h"
 #include "report/ScanReportHost.h"
 #include "scan/ScanResults.h"
 #include "scan/ScanRun.h"
+#include "kernel/frmSplash.h"
 #include "startup/StartupSequence.h"
-#include "vlkernel/ReportWindow.h"
 
 namespace vl {
 
-class frmSplash;
 namespace scan {
 class frmMain;
 class frmScan;
+}
+namespace report {
+class frmResults;
 }
 
 // The windows of the program, in the order ShutDown releases them.
@@ -44,27 +48,24 @@ enum class KernelWindow {
     Count,
 };
 
-class KernelWindows : public QObject, public StartupWindows
+class KernelWindows : public QObject, public StartupWindows, private report::ReportWindowHost
 {
     Q_OBJECT
 public:
-    // Makes the report window at start-up step 15, over the report engine. The window is
-    // released through its Widget(), like every other window.
-    using ReportFactory = std::function<ReportWindow*(report::ScanReport&, const ReportCommands&)>;
-
-    KernelWindows(KernelContext& context, Messages& messages, CrashReporter& crash, const Clock& clock,
-                  ReportFactory makeReport);
+    KernelWindows(KernelContext& context, Messages& messages, CrashReporter& crash, const Clock& clock);
     ~KernelWindows() override;
 
     // How the process ends after ShutDown(false); the program's ends it at once.
     void SetEndProcess(std::function<void()> end) { endProcess_ = std::move(end); }
+    // The outside programs of the report's commands (tests record them); the session's by default.
+    void SetDesktop(platform::Desktop* desktop) { desktop_ = desktop; }
     // Releases every window in the fixed order; ends the process unless `keepRunning`.
     void ShutDown(bool keepRunning);
     // A window of a later part of the program, released by ShutDown in its place.
     void Register(KernelWindow which, QWidget* window);
     QWidget* Window(KernelWindow which) const;
 
-    // StartupWindows
+    // StartupWindows (ShowWizard is also the report's "&New Scan")
     void ShowSplash() override;
     void CreateWindows() override;
     void WaitForEvents(double seconds) override;
@@ -78,16 +79,21 @@ public:
     frmSplash* Splash() const;
     scan::frmMain* Wizard() const;
     scan::frmScan* ScanWindow() const;
-    ReportWindow* Report() const { return Window(KernelWindow::Results) ? report_ : nullptr; }
+    report::frmResults* Report() const;
     report::ScanReport* ReportEngine() const { return reportEngine_.get(); }
     const scan::ScanResults& Results() const { return results_; }
 
 signals:
-    // A scan run has ended, completed or not (for tests and the screenshots).
+    // A scan run has ended, completed or not (for tests and the benchmark).
     void RunEnded(int outcome);
 
 private:
     class RunHost;
+    // ReportWindowHost
+    void ShutDown() override { ShutDown(false); }
+    void ShowAbout() override;
+
+    std::optional<SplashPictures> PackPictures();
     void StartRun();
     void AfterRun();
     void WizardCancelled();
@@ -97,12 +103,11 @@ private:
     Messages& messages_;
     CrashReporter& crash_;
     const Clock& clock_;
-    ReportFactory makeReport_;
     std::function<void()> endProcess_;
+    platform::Desktop* desktop_ = nullptr;
 
     std::array<QPointer<QWidget>, size_t(KernelWindow::Count)> windows_;
     std::unique_ptr<report::ScanReport> reportEngine_;
-    ReportWindow* report_ = nullptr;   // lives as long as its window
     scan::ScanResults results_;
 
     // The run in progress: its drive list (taken from the wizard), the run and its host.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/Clock.h"
+#include "platform/Desktop.h"
 #include "startup/StartupSequence.h"
 #include "support/ProgramFolder.h"
 #include "support/ScriptedMessages.h"
@@ -21,10 +22,36 @@ struct RecordingCrash : CrashReporter {
     std::vector<ErrorRecord> records;
 };
 
+// The outside programs of the report's commands, recorded instead of started.
+struct RecordingDesktop : platform::Desktop {
+    Started OpenInTextEditor(const std::string& file) override
+    {
+        calls.push_back("editor " + file);
+        return {true, "editor"};
+    }
+    bool ShowInFileManager(const std::string& file) override
+    {
+        calls.push_back("file manager " + file);
+        return true;
+    }
+    bool OpenDefault(std::string_view target) override
+    {
+        calls.push_back("open " + std::string(target));
+        return true;
+    }
+    bool StartProgram(const std::string& program, const std::vector<std::string>&, const std::string&) override
+    {
+        calls.push_back("start " + program);
+        return true;
+    }
+    std::vector<std::string> calls;
+};
+
 struct KernelHarness {
-    explicit KernelHarness(KernelWindows::ReportFactory makeReport) : windows(context, messages.service, crash, clock, std::move(makeReport))
+    KernelHarness()
     {
         windows.SetEndProcess([this] { ++processEnds; });
+        windows.SetDesktop(&desktop);
     }
 
     // Runs the start-up with the clock moving a quarter second whenever events run; `onTick`
@@ -52,7 +79,8 @@ struct KernelHarness {
     KernelContext context;
     int shutDowns = 0;
     int processEnds = 0;
-    KernelWindows windows;
+    RecordingDesktop desktop;
+    KernelWindows windows{context, messages.service, crash, clock};
     StartupHooks hooks{messages.service, crash,
                        [this] {
                            ++shutDowns;

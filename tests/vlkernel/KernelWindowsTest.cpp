@@ -1,6 +1,6 @@
 // The main program's windows over the real start-up: the switches with the splash deadline on
 // the fake clock, a second copy, a pack without its pictures, the ShutDown order, and a run
-// from the wizard to the report and back, with a report window that records what it is told.
+// from the wizard to the report and back.
 
 #include <QApplication>
 #include <QListWidget>
@@ -12,6 +12,8 @@
 #include "controls/Btn.h"
 #include "kernel/frmSplash.h"
 #include "platform/SingleInstance.h"
+#include "report/frmReportLegend.h"
+#include "report/frmResults.h"
 #include "scan/frmMain.h"
 #include "scan/frmScan.h"
 #include "vlkernel/KernelHarness.h"
@@ -20,32 +22,7 @@ using namespace vl;
 
 namespace {
 
-// The report window as the program sees it, recording what it is told.
-class RecordingReport : public QWidget, public ReportWindow
-{
-public:
-    explicit RecordingReport(const ReportCommands& c) : commands(c) {}
-    QWidget* Widget() override { return this; }
-    void SetDriveIcons(const std::vector<QIcon>& icons) override { driveIcons = icons.size(); }
-    void CloseLegendForScan() override { ++legendClosings; }
-    void OpenReport(const scan::CompletedScan& scan) override { opened.push_back(scan); }
-
-    ReportCommands commands;
-    size_t driveIcons = 0;
-    int legendClosings = 0;
-    std::vector<scan::CompletedScan> opened;
-};
-
-struct Program : test::KernelHarness {
-    Program()
-        : KernelHarness([this](report::ScanReport&, const ReportCommands& commands) {
-              report = new RecordingReport(commands);
-              return report;
-          })
-    {
-    }
-    RecordingReport* report = nullptr;
-};
+using Program = test::KernelHarness;
 
 bool Visible(QWidget* window)
 {
@@ -80,7 +57,7 @@ private slots:
         const double deadline = SplashDeadlineFrom(p.clock.ElapsedSeconds());
         bool reportBeforeDeadline = false, splashSeen = false, splashAfterReport = false;
         const StartupOutcome outcome = p.Start(line.toStdString(), [&] {
-            const bool reportShown = p.report && p.report->isVisible();
+            const bool reportShown = Visible(p.windows.Report());
             if (reportShown && p.clock.ElapsedSeconds() < deadline) reportBeforeDeadline = true;
             if (Visible(p.windows.Splash())) {
                 splashSeen = true;
@@ -94,14 +71,15 @@ private slots:
         QVERIFY(!p.windows.Splash());
         if (starts) {
             QVERIFY(p.clock.ElapsedSeconds() >= deadline);
-            QVERIFY(Visible(p.report));
+            QVERIFY(Visible(p.windows.Report()));
+            QVERIFY(p.windows.Report()->CoverShown());
             QVERIFY(Visible(p.windows.Wizard()));
             QCOMPARE(p.windows.Wizard()->windowTitle(), QStringLiteral("Velmora Professional Edition  - Welcome"));
             QVERIFY(p.messages.presenter.shown.empty());
             QCOMPARE(p.processEnds, 0);
         } else {
             QCOMPARE(p.messages.presenter.Texts(), std::vector<std::string>{NotStartedByLauncherText()});
-            QVERIFY(!p.report);
+            QVERIFY(!p.windows.Report());
             QVERIFY(!p.windows.Wizard());
             QCOMPARE(p.processEnds, 1);
         }
@@ -113,7 +91,7 @@ private slots:
         platform::SingleInstance first(p.instanceName);
         QCOMPARE(p.Start("/VERIFIED"), StartupOutcome::Ended);
         QCOMPARE(p.messages.presenter.Texts(), std::vector<std::string>{SecondInstanceText()});
-        QVERIFY(!p.windows.Splash() && !p.report && !p.windows.Wizard());
+        QVERIFY(!p.windows.Splash() && !p.windows.Report() && !p.windows.Wizard());
         QCOMPARE(p.processEnds, 1);
         QVERIFY(first.Acquired());
     }
@@ -129,7 +107,7 @@ private slots:
         QCOMPARE(texts.size(), size_t(1));
         QVERIFY(texts[0].rfind("Unable to locate required resource within program file.", 0) == 0);
         QVERIFY(texts[0].find("Resource Name:\r\nsplash") != std::string::npos);
-        QVERIFY(!p.windows.Splash() && !p.report && !p.windows.Wizard());
+        QVERIFY(!p.windows.Splash() && !p.windows.Report() && !p.windows.Wizard());
         QCOMPARE(p.processEnds, 1);
     }
 
@@ -174,7 +152,7 @@ private slots:
         scan::frmMain* wizard = p.windows.Wizard();
         QVERIFY(wizard);
 
-        bool reportHiddenDuringScan = false, legendClosedBeforeScan = false;
+        bool reportHiddenDuringScan = false;
         QSignalSpy ended(&p.windows, &KernelWindows::RunEnded);
         // Customized Search, every category and scan of the shipped registry chosen.
         wizard->Button(2)->DoClick();
@@ -187,16 +165,15 @@ private slots:
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QVERIFY(!wizard->isVisible());
-        reportHiddenDuringScan = !p.report->isVisible();
-        legendClosedBeforeScan = p.report->legendClosings == 1;
-        QCOMPARE(p.report->driveIcons, size_t(1));   // drive C:
+        reportHiddenDuringScan = !p.windows.Report()->isVisible();
         QVERIFY(ended.wait(20000));
         QVERIFY(reportHiddenDuringScan);
-        QVERIFY(legendClosedBeforeScan);
         QCOMPARE(ended.at(0).at(0).toInt(), int(scan::ScanRun::Outcome::Completed));
-        QCOMPARE(p.report->opened.size(), size_t(1));
-        QCOMPARE(p.report->opened[0].tabs.size(), size_t(1));
-        QCOMPARE(p.report->opened[0].tabs[0].caption, std::string("Drive C"));
+        report::frmResults* results = p.windows.Report();
+        QVERIFY(Visible(results));
+        QVERIFY(!results->CoverShown());
+        QVERIFY(p.context.settings.ShowLegend);
+        QVERIFY(Visible(results->Legend()));
         QVERIFY(!p.windows.ScanWindow());
         QVERIFY(!p.windows.Wizard());   // unloaded once the run had read its drives
         // The report engine holds the two waste files of the folder (the registry's icon file
@@ -210,6 +187,19 @@ private slots:
                 files << text;
         }
         QCOMPARE(files, QStringList({QStringLiteral("C:\\waste\\a.tmp"), QStringLiteral("C:\\waste\\b.tmp")}));
+
+        // A second scan closes the legend while it runs, without turning "ShowLegend" off.
+        p.messages.presenter.Answer(true);   // "Are you sure you want to begin a new scan?"
+        results->Run(report::ReportCommand::NewScan);
+        wizard = p.windows.Wizard();
+        QVERIFY(Visible(wizard));
+        for (int click = 0; click < 3; ++click) wizard->Button(2)->DoClick();   // Safe Search, "Begin &Scan"
+        QVERIFY(Visible(p.windows.ScanWindow()));
+        QVERIFY(!results->isVisible());
+        QVERIFY(!results->Legend()->isVisible());
+        QVERIFY(ended.wait(20000));
+        QVERIFY(p.context.settings.ShowLegend);
+        QVERIFY(Visible(results->Legend()));
         QVERIFY(p.crash.records.empty());
     }
 
@@ -227,9 +217,9 @@ private slots:
         p.messages.presenter.Answer(true);
         window->close();
         QTRY_VERIFY(Visible(p.windows.Wizard()));
-        QVERIFY(Visible(p.report));
+        QVERIFY(Visible(p.windows.Report()));
         QVERIFY(!p.windows.ScanWindow());
-        QVERIFY(p.report->opened.empty());
+        QVERIFY(p.windows.Report()->CoverShown());
         QCOMPARE(p.windows.Wizard()->windowTitle(), QStringLiteral("Velmora Professional Edition  - Welcome"));
     }
 
@@ -239,9 +229,18 @@ private slots:
         QCOMPARE(p.Start("/verified"), StartupOutcome::Ready);
         p.windows.Wizard()->close();
         QTRY_VERIFY(!p.windows.Wizard());
-        p.report->commands.newScan();
+        // Before the first report "&New Scan" asks nothing.
+        p.windows.Report()->Run(report::ReportCommand::NewScan);
         QVERIFY(Visible(p.windows.Wizard()));
-        p.report->commands.shutDown();
+        QVERIFY(p.messages.presenter.shown.empty());
+        p.messages.presenter.Answer(false);
+        p.windows.Report()->close();
+        QCOMPARE(p.processEnds, 0);
+        QVERIFY(Visible(p.windows.Report()));
+        p.messages.presenter.Answer(true);
+        p.windows.Report()->Run(report::ReportCommand::Close);
+        QCOMPARE(p.messages.presenter.shown.back().text,
+                 std::string("Are you sure you want to close Velmora Professional Edition?"));
         QCOMPARE(p.processEnds, 1);
         QVERIFY(!p.windows.Report());
     }
