@@ -3,7 +3,9 @@
 // from the wizard to the report and back.
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
+#include <QTabBar>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include "controls/Btn.h"
 #include "kernel/frmSplash.h"
 #include "platform/SingleInstance.h"
+#include "report/DetailsPanel.h"
 #include "report/frmReportLegend.h"
 #include "report/frmResults.h"
 #include "scan/frmMain.h"
@@ -200,6 +203,88 @@ private slots:
         QVERIFY(ended.wait(20000));
         QVERIFY(p.context.settings.ShowLegend);
         QVERIFY(Visible(results->Legend()));
+        QVERIFY(p.crash.records.empty());
+    }
+
+    // The whole road on a fixture drive: start-up, a Customized Search, the scan, the report
+    // with its categories, scans, files, percentages and pictures, a file's three tabs, and
+    // the close answered Yes.
+    void wholeFlowFromStartToClose()
+    {
+        Program p;
+        const auto waste = p.folder.drive / "waste";
+        test::TestHome::WriteFile(waste / "a.tmp", "xx");
+        test::TestHome::WriteFile(waste / "b.tmp", "xx");
+        test::TestHome::WriteFile(waste / "c.part", "yyyy");
+        test::TestHome::WriteFile(waste / "notes.txt", "a note, no waste");
+        QCOMPARE(p.Start("/VERIFIED"), StartupOutcome::Ready);
+
+        scan::frmMain* wizard = p.windows.Wizard();
+        QSignalSpy ended(&p.windows, &KernelWindows::RunEnded);
+        wizard->Button(2)->DoClick();
+        wizard->SearchModeOption(scan::SearchMode::Customized)->click();
+        wizard->Button(2)->DoClick();
+        wizard->Button(2)->DoClick();
+        QCOMPARE(wizard->Button(2)->Caption(), QStringLiteral("Begin &Scan"));
+        wizard->Button(2)->DoClick();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(ended.at(0).at(0).toInt(), int(scan::ScanRun::Outcome::Completed));
+
+        report::frmResults* results = p.windows.Report();
+        QVERIFY(Visible(results));
+        QVERIFY(!results->CoverShown());
+        report::ScanReport& engine = *p.windows.ReportEngine();
+        const report::ReportTree& tree = engine.Tree();
+        // Every category in the report has its entry under the root; the waste files sit
+        // under their scans, each with its percentage in its key and its Free band picture
+        // (75 and 65 are Caution at the default bands).
+        const report::EntryId root = tree.AtPosition(1);
+        QCOMPARE(QString::fromStdString(tree[root].text), QStringLiteral("[Scan Results]"));
+        struct Expected {
+            const char* file;
+            const char* scan;
+            const char* category;
+            const char* percent;
+        };
+        const Expected expected[] = {{"C:\\waste\\a.tmp", "Temporary Files", "Temporary Files", "075"},
+                                     {"C:\\waste\\b.tmp", "Temporary Files", "Temporary Files", "075"},
+                                     {"C:\\waste\\c.part", "Partial Downloads", "Partial Downloads", "065"}};
+        report::EntryId firstFile = report::kNoEntry;
+        for (const Expected& e : expected) {
+            const report::EntryId file = tree.FindText(e.file);
+            QVERIFY2(file != report::kNoEntry, e.file);
+            if (firstFile == report::kNoEntry) firstFile = file;
+            const report::EntryId scanEntry = tree.ParentOf(file);
+            const report::EntryId category = tree.ParentOf(scanEntry);
+            QCOMPARE(QString::fromStdString(tree[scanEntry].text), QString::fromLatin1(e.scan));
+            QCOMPARE(QString::fromStdString(tree[category].text), QString::fromLatin1(e.category));
+            QCOMPARE(tree.ParentOf(category), root);
+            QVERIFY(QString::fromStdString(tree[file].key).endsWith(QLatin1String(e.percent)));
+            QCOMPARE(tree[file].picture, int16_t(12));
+        }
+        QCOMPARE(tree.FindText("C:\\waste\\notes.txt"), report::kNoEntry);
+
+        // A file's three tabs, each showing its page.
+        results->Select(firstFile);
+        report::DetailsPanel* details = results->Details();
+        QCOMPARE(details->TabTexts(), QStringList({QStringLiteral("Problem"), QStringLiteral("File Properties"),
+                                                   QStringLiteral("Wizard")}));
+        auto clickTab = [details](int tab) {
+            QTest::mouseClick(details->Tabs(), Qt::LeftButton, Qt::NoModifier, details->Tabs()->tabRect(tab).center());
+        };
+        for (int tab : {report::DetailsPanel::Properties, report::DetailsPanel::Wizard, report::DetailsPanel::KeyInfo}) {
+            clickTab(tab);
+            QCOMPARE(details->ShownPage(), tab);
+        }
+        clickTab(report::DetailsPanel::Properties);
+        QCOMPARE(details->Property(report::DetailsPanel::FileSize)->text().isEmpty(), false);
+        clickTab(report::DetailsPanel::Wizard);
+        QCOMPARE(details->SafetyValue()->text(), QStringLiteral(" 75%"));
+
+        p.messages.presenter.Answer(true);
+        results->close();
+        QCOMPARE(QString::fromStdString(p.messages.presenter.shown.back().title), QStringLiteral("Close"));
+        QCOMPARE(p.processEnds, 1);
         QVERIFY(p.crash.records.empty());
     }
 
