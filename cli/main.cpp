@@ -74,7 +74,7 @@ int Scan(const Config& config, TerminalPresenter& presenter)
         CustomFilterOptions options;
         options.searchDrives = false;
         options.windowsFolder = context.folders.WindowsFolder;
-        if (!ConfigureCustomFilters(context.registry, options, context.errorRecord, crash)) return kDataFile;
+        if (!ConfigureCustomFilters(context.registry, options, crash)) return kDataFile;
     }
 
     auto folders = ChosenFolders(config);

@@ -22,14 +22,21 @@ struct CustomFilterOptions {
     std::function<void()> doEvents;
 };
 
-// Fills Locations(1) and Selected of the MatchUserFolder scans. Faults fill `record` (location
-// "DoFrame", or "FileFind" inside the disk search) and go to the crash report; false then.
-bool ConfigureCustomFilters(ScanRegistry& registry, const CustomFilterOptions& options, ErrorRecord& record,
-                            CrashReporter& crash);
+// Fills Locations(1) and Selected of the MatchUserFolder scans. Faults go to the crash report
+// (location "DoFrame", or "FileFind" inside the disk search); false then.
+bool ConfigureCustomFilters(ScanRegistry& registry, const CustomFilterOptions& options, CrashReporter& crash);
+
+// Where FileFind is, for the crash report: the file it looked at last, its folder and the
+// number of folders searched.
+struct FileFindPosition {
+    std::string file;
+    std::string folder;
+    int counter = 0;
+};
 
 // FileFind: the folders below `folder` (Windows-style) that hold a file named like an entry of
 // `names` (lower case), in the order found; a folder holding two such files is listed twice.
 std::vector<std::string> FindMarkerFolders(const std::string& folder, const std::vector<std::string>& names,
-                                           const CustomFilterOptions& options);
+                                           const CustomFilterOptions& options, FileFindPosition* position = nullptr);
 
 } // namespace vl

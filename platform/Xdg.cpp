@@ -56,6 +56,11 @@ std::string XdgCacheHome()
     return Base("XDG_CACHE_HOME", "/.cache");
 }
 
+std::string XdgStateHome()
+{
+    return Base("XDG_STATE_HOME", "/.local/state");
+}
+
 std::vector<std::string> XdgConfigDirs()
 {
     return List("XDG_CONFIG_DIRS", "/etc/xdg");

@@ -1,10 +1,9 @@
 // Building the report tree from the found list of a scan run.
 
-#include <new>
 #include <stdexcept>
 #include <vector>
 
-#include "kernel/ErrorRecord.h"
+#include "kernel/CrashGuard.h"
 #include "kernel/Helpers.h"
 #include "report/ScanReport.h"
 #include "scan/Pacing.h"
@@ -13,128 +12,119 @@
 
 namespace vl::report {
 
-namespace {
-
-// The numbers the crash report has always used for these faults.
-int16_t ErrorNumberOf(const std::exception& e)
-{
-    if (dynamic_cast<const std::out_of_range*>(&e)) return 9;   // subscript out of range
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return 7;      // out of memory
-    return 5;                                                   // invalid procedure call
-}
-
-} // namespace
-
 bool ScanReport::ActivateNodes(const scan::FoundList& found, scan::Pacing& pacing)
 {
     int16_t step = 1;
     std::string folder, name;
     int16_t reason = 0;
-    try {
-        // Every file's safety is evaluated below; they share one look at work trees and open files.
-        SafetyEvaluator::Batch batch(safety_);
-        if (locks_.Empty()) locks_.LoadHiddenList(messages_);
-        RecolourFileEntries();
-
-        tree_.LockUpdates();
-        tree_.Clear();
-        anchors_.assign(1, Anchor{});
-        delFileCount = 0;
-        delFileSize = 0;
-        const EntryId root = tree_.Add(kNoEntry, "keyALL", "[Scan Results]", kPictureRoot, kPictureRoot);
-
-        step = 2;
-        std::vector<bool> categoryActive(size_t(registry_.Categories.Count()) + 1, false);
-        for (int s = 1; s <= registry_.Scans.Count(); ++s) {
-            const ScanDef& scan = registry_.Scans[s];
-            if (scan.Active && scan.CategoryIndex >= 1 && scan.CategoryIndex <= registry_.Categories.Count())
-                categoryActive[size_t(scan.CategoryIndex)] = true;
-        }
-        for (int c = 1; c <= registry_.Categories.Count(); ++c) {
-            const Category& category = registry_.Categories[c];
-            if (categoryActive[size_t(c)])
-                tree_.Add(root, "cat" + category.Name, category.Name, kPictureUnread, kPictureUnreadSelected);
-        }
-        for (int s = 1; s <= registry_.Scans.Count(); ++s) {
-            const ScanDef& scan = registry_.Scans[s];
-            if (!scan.Active) continue;
-            const EntryId category = tree_.FindKey("cat" + registry_.Categories[scan.CategoryIndex].Name);
-            if (category == kNoEntry) throw std::out_of_range("the category of an active scan has no entry");
-            tree_.Add(category, "scn" + scan.Name, DisplayName(scan.Name, true), kPictureUnread,
-                      kPictureUnreadSelected);
-        }
-        // Root and categories open; scans stay closed.
-        for (EntryId id = tree_.First(); id != kNoEntry; id = tree_.NextAfter(id)) {
-            tree_.EnsureVisible(id);
-            tree_.SetData(id, 0);
-        }
-        tree_.SetShown(false);
-
-        // The report's anchor of each walk root, made when its first file comes.
-        std::vector<uint32_t> anchorOfRoot(found.Paths().RootCount(), 0);
-        for (int32_t i = 1; i <= found.FoundCount(); ++i) {
-            if (!pacing.TimedPoint(i)) {
-                // Cancelled while paused: the half-built tree stays hidden until the next run.
-                tree_.UnlockUpdates();
-                return false;
+    bool built = false;
+    Guard(
+        crash_, "ActivateNodes", [&] { built = ActivateNodeSteps(found, pacing, step, folder, name, reason); },
+        [&](ErrorRecord& record) {
+            // The half-built tree must not hold the window's updates while the report is shown.
+            while (tree_.UpdatesLocked()) tree_.UnlockUpdates();
+            record.line = step;
+            if (step >= 9 && step <= 12) {
+                record.value1 = folder + " | " + name;
+                record.value2 = std::string("FileExist:") + (PathExists(folder + name) ? "True" : "False");
+                record.value3 = std::to_string(reason);
             }
-            step = 9;
-            folder = found.FoundFolder(i);
-            name = std::string(found.FoundName(i));
-            reason = found.FoundReason(i);
-            const EntryId scanEntry = tree_.FindKey("scn" + registry_.Scans[reason].Name);
-            if (scanEntry == kNoEntry) throw std::out_of_range("a found file names a scan without an entry");
-            const EntryId id = tree_.Add(scanEntry, FileKey(tree_.Count()), folder + name, kPictureSafe);
-            const uint32_t walkRoot = found.FoundRoot(i);
-            uint32_t& anchor = anchorOfRoot[walkRoot];
-            if (anchor == 0 && !found.Paths().RootHostPath(walkRoot).empty()) {
-                anchors_.push_back(Anchor{std::string(found.Paths().RootWindowsPath(walkRoot)),
-                                          found.Paths().RootHostPath(walkRoot), found.Paths().RootId(walkRoot)});
-                anchor = uint32_t(anchors_.size() - 1);
-            }
-            tree_.SetFound(id, anchor, found.FoundId(i));
+        });
+    return built;
+}
 
-            step = 10;
-            SetTagOf(id, kTagFree, true);
+bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& pacing, int16_t& step,
+                                   std::string& folder, std::string& name, int16_t& reason)
+{
+    // Every file's safety is evaluated below; they share one look at work trees and open files.
+    SafetyEvaluator::Batch batch(safety_);
+    if (locks_.Empty()) locks_.LoadHiddenList(messages_);
+    RecolourFileEntries();
 
-            step = 11;
-            if (locks_.IsInLockList(tree_[id].text)) tree_.SetPicture(id, kPictureLock);
+    tree_.LockUpdates();
+    tree_.Clear();
+    anchors_.assign(1, Anchor{});
+    delFileCount = 0;
+    delFileSize = 0;
+    const EntryId root = tree_.Add(kNoEntry, "keyALL", "[Scan Results]", kPictureRoot, kPictureRoot);
 
-            step = 12;
-            RefreshSize(id);   // a vanished file loses its entry here
-        }
-
-        step = 13;
-        folder.clear();
-        name.clear();
-        reason = 0;
-
-        step = 14;
-        for (EntryId id = tree_.First(); id != kNoEntry; id = tree_.NextAfter(id)) {
-            const int16_t kind = KindOf(id);
-            if ((kind == kItemCategory || kind == kItemScan) && tree_.ChildCount(id) == 0) {
-                tree_.SetPicture(id, kPictureRead);
-                tree_.SetSelectedPicture(id, kPictureReadSelected);
-            }
-        }
-        tree_.UnlockUpdates();
-        tree_.SetShown(true);
-        return true;
-    } catch (const std::exception& e) {
-        while (tree_.UpdatesLocked()) tree_.UnlockUpdates();
-        ErrorRecord record;
-        record.number = ErrorNumberOf(e);
-        record.description = e.what();
-        record.line = step;
-        if (step >= 9 && step <= 12) {
-            record.value1 = folder + " | " + name;
-            record.value2 = std::string("FileExist:") + (PathExists(folder + name) ? "True" : "False");
-            record.value3 = std::to_string(reason);
-        }
-        record.location = "ActivateNodes";
-        crash_.ReportCrash(record);
-        return false;
+    step = 2;
+    std::vector<bool> categoryActive(size_t(registry_.Categories.Count()) + 1, false);
+    for (int s = 1; s <= registry_.Scans.Count(); ++s) {
+        const ScanDef& scan = registry_.Scans[s];
+        if (scan.Active && scan.CategoryIndex >= 1 && scan.CategoryIndex <= registry_.Categories.Count())
+            categoryActive[size_t(scan.CategoryIndex)] = true;
     }
+    for (int c = 1; c <= registry_.Categories.Count(); ++c) {
+        const Category& category = registry_.Categories[c];
+        if (categoryActive[size_t(c)])
+            tree_.Add(root, "cat" + category.Name, category.Name, kPictureUnread, kPictureUnreadSelected);
+    }
+    for (int s = 1; s <= registry_.Scans.Count(); ++s) {
+        const ScanDef& scan = registry_.Scans[s];
+        if (!scan.Active) continue;
+        const EntryId category = tree_.FindKey("cat" + registry_.Categories[scan.CategoryIndex].Name);
+        if (category == kNoEntry) throw std::out_of_range("the category of an active scan has no entry");
+        tree_.Add(category, "scn" + scan.Name, DisplayName(scan.Name, true), kPictureUnread,
+                  kPictureUnreadSelected);
+    }
+    // Root and categories open; scans stay closed.
+    for (EntryId id = tree_.First(); id != kNoEntry; id = tree_.NextAfter(id)) {
+        tree_.EnsureVisible(id);
+        tree_.SetData(id, 0);
+    }
+    tree_.SetShown(false);
+
+    // The report's anchor of each walk root, made when its first file comes.
+    std::vector<uint32_t> anchorOfRoot(found.Paths().RootCount(), 0);
+    for (int32_t i = 1; i <= found.FoundCount(); ++i) {
+        if (!pacing.TimedPoint(i)) {
+            // Cancelled while paused: the half-built tree stays hidden until the next run.
+            tree_.UnlockUpdates();
+            return false;
+        }
+        step = 9;
+        folder = found.FoundFolder(i);
+        name = std::string(found.FoundName(i));
+        reason = found.FoundReason(i);
+        const EntryId scanEntry = tree_.FindKey("scn" + registry_.Scans[reason].Name);
+        if (scanEntry == kNoEntry) throw std::out_of_range("a found file names a scan without an entry");
+        const EntryId id = tree_.Add(scanEntry, FileKey(tree_.Count()), folder + name, kPictureSafe);
+        const uint32_t walkRoot = found.FoundRoot(i);
+        uint32_t& anchor = anchorOfRoot[walkRoot];
+        if (anchor == 0 && !found.Paths().RootHostPath(walkRoot).empty()) {
+            anchors_.push_back(Anchor{std::string(found.Paths().RootWindowsPath(walkRoot)),
+                                      found.Paths().RootHostPath(walkRoot), found.Paths().RootId(walkRoot)});
+            anchor = uint32_t(anchors_.size() - 1);
+        }
+        tree_.SetFound(id, anchor, found.FoundId(i));
+
+        step = 10;
+        SetTagOf(id, kTagFree, true);
+
+        step = 11;
+        if (locks_.IsInLockList(tree_[id].text)) tree_.SetPicture(id, kPictureLock);
+
+        step = 12;
+        RefreshSize(id);   // a vanished file loses its entry here
+    }
+
+    step = 13;
+    folder.clear();
+    name.clear();
+    reason = 0;
+
+    step = 14;
+    for (EntryId id = tree_.First(); id != kNoEntry; id = tree_.NextAfter(id)) {
+        const int16_t kind = KindOf(id);
+        if ((kind == kItemCategory || kind == kItemScan) && tree_.ChildCount(id) == 0) {
+            tree_.SetPicture(id, kPictureRead);
+            tree_.SetSelectedPicture(id, kPictureReadSelected);
+        }
+    }
+    tree_.UnlockUpdates();
+    tree_.SetShown(true);
+    return true;
 }
 
 bool ScanReport::ActivateNodes(const scan::ScanResults& results, scan::Pacing& pacing)

@@ -151,6 +151,9 @@ private:
     };
     void RefreshSummary();
     bool RefreshSize(EntryId id);
+    // The guarded work of ActivateNodes; its step and the file it is at are kept for the report.
+    bool ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& pacing, int16_t& step, std::string& folder,
+                           std::string& name, int16_t& reason);
 
     const ScanRegistry& registry_;
     const KernelSettings& settings_;

@@ -1,11 +1,9 @@
 #include "scan/ScanRun.h"
 
 #include <cmath>
-#include <new>
-#include <stdexcept>
 
 #include "kernel/Clock.h"
-#include "kernel/ErrorRecord.h"
+#include "kernel/CrashGuard.h"
 #include "kernel/Helpers.h"
 #include "kernel/KernelSettings.h"
 #include "kernel/Messages.h"
@@ -41,14 +39,6 @@ int64_t WholeSeconds(const Clock& clock)
     return int64_t(std::llround(clock.ElapsedSeconds()));
 }
 
-int16_t ErrorNumberOf(const std::exception& e)
-{
-    // The numbers the crash report has always used for these faults.
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return 7;        // out of memory
-    if (dynamic_cast<const std::out_of_range*>(&e)) return 9;     // subscript out of range
-    return 5;                                                       // invalid procedure call
-}
-
 // Reads the bytes of a walked file for the content tests; the path is made only when a
 // content test is reached, which few files get to.
 class WalkedFileContent : public ContentSource {
@@ -71,83 +61,75 @@ private:
 
 ScanRun::ScanRun(const ScanRunContext& context) : c_(context), progress_(context.progress) {}
 
-void ScanRun::Fail(const char* location, const std::exception& e)
-{
-    ErrorRecord record;
-    record.number = ErrorNumberOf(e);
-    record.description = e.what();
-    record.line = step_;
-    record.value1 = std::to_string(c_.results.Walk.WalkCount());
-    record.value2 = std::to_string(c_.results.Found.FoundCount());
-    record.value3 = std::to_string(c_.results.DriveCount);
-    record.location = location;
-    c_.crash.ReportCrash(record);
-}
-
 // --- InitScan ---
 
 void ScanRun::InitScan(bool doQuickScan)
 {
-    try {
-        step_ = 1;
-        ScanProgress& sink = c_.progress;
-        // A new window: nothing of an earlier run's ending carries over.
-        c_.pacing.SetMode(WindowMode::Scan);
-        c_.pacing.SetFinishingQuietly(false);
-        progress_.SetOverall(0, 3);
-        sink.FilterMark(PhaseMark::None, "");
-        c_.pacing.SetScanSpeed(c_.settings.ScanSpeed);
+    Guard(c_.crash, "InitScan", [&] { InitScanSteps(doQuickScan); },
+          [&](ErrorRecord& r) {
+              r.line = step_;
+              r.value1 = doQuickScan ? "True" : "False";
+          });
+}
 
-        step_ = 2;
-        ScanRegistry& registry = c_.registry;
-        if (doQuickScan) {
-            progress_.SetPhase(0, 1);
-            for (DriveRow& row : c_.drives) row.ticked = false;
-            for (int s = 1; s <= registry.Scans.Count(); ++s) {
-                ScanDef& scan = registry.Scans[s];
-                if (!IsLocationScan(scan)) continue;
-                for (int k = 1; k <= scan.LocationCount && size_t(k) < scan.Locations.size(); ++k) {
-                    const std::string& location = scan.Locations[size_t(k)];
-                    if (location.empty()) continue;
-                    scan.Active = true;
-                    progress_.SetPhaseMax(progress_.PhaseMax() + 1);
-                    const std::string drive = ToUpper(std::string_view(location).substr(0, 2));
-                    for (DriveRow& row : c_.drives)
-                        if (ToUpper(row.text) == drive) row.ticked = true;
-                }
-            }
-        }
-        quickScan_ = doQuickScan;
+void ScanRun::InitScanSteps(bool doQuickScan)
+{
+    step_ = 1;
+    ScanProgress& sink = c_.progress;
+    // A new window: nothing of an earlier run's ending carries over.
+    c_.pacing.SetMode(WindowMode::Scan);
+    c_.pacing.SetFinishingQuietly(false);
+    progress_.SetOverall(0, 3);
+    sink.FilterMark(PhaseMark::None, "");
+    c_.pacing.SetScanSpeed(c_.settings.ScanSpeed);
 
-        step_ = 3;
-        filterNeeded_ = false;
+    step_ = 2;
+    ScanRegistry& registry = c_.registry;
+    if (doQuickScan) {
+        progress_.SetPhase(0, 1);
+        for (DriveRow& row : c_.drives) row.ticked = false;
         for (int s = 1; s <= registry.Scans.Count(); ++s) {
             ScanDef& scan = registry.Scans[s];
-            if (scan.Active) filterNeeded_ = true;
             if (!IsLocationScan(scan)) continue;
-            scan.ScanLocations.assign(1, std::string());
-            scan.LocationLengths.assign(1, 0);
             for (int k = 1; k <= scan.LocationCount && size_t(k) < scan.Locations.size(); ++k) {
-                std::string location = ToUpper(WithTrailingBackslash(scan.Locations[size_t(k)]));
-                scan.LocationLengths.push_back(int16_t(std::min<size_t>(location.size(), 32767)));
-                scan.ScanLocations.push_back(std::move(location));
+                const std::string& location = scan.Locations[size_t(k)];
+                if (location.empty()) continue;
+                scan.Active = true;
+                progress_.SetPhaseMax(progress_.PhaseMax() + 1);
+                const std::string drive = ToUpper(std::string_view(location).substr(0, 2));
+                for (DriveRow& row : c_.drives)
+                    if (ToUpper(row.text) == drive) row.ticked = true;
             }
         }
+    }
+    quickScan_ = doQuickScan;
 
-        step_ = 4;
-        if (filterNeeded_) progress_.SetOverallMax(4);
-        else sink.FilterMark(PhaseMark::Bypassed, "Bypassed");
-        sink.StatusText("Velmora Professional is initializing...");
-
-        // The window opens with its details hidden when the user hid them last time. Acted on
-        // at once: the flags are cleared when the run starts, so a request would be lost.
-        const std::string hidden = c_.store ? ReadTextSetting(*c_.store, "hwndScan", "") : std::string();
-        if (!hidden.empty() && c_.pacing.DetailsVisible()) {
-            c_.pacing.RequestDetailsToggle();
-            c_.pacing.CheckEvent();
+    step_ = 3;
+    filterNeeded_ = false;
+    for (int s = 1; s <= registry.Scans.Count(); ++s) {
+        ScanDef& scan = registry.Scans[s];
+        if (scan.Active) filterNeeded_ = true;
+        if (!IsLocationScan(scan)) continue;
+        scan.ScanLocations.assign(1, std::string());
+        scan.LocationLengths.assign(1, 0);
+        for (int k = 1; k <= scan.LocationCount && size_t(k) < scan.Locations.size(); ++k) {
+            std::string location = ToUpper(WithTrailingBackslash(scan.Locations[size_t(k)]));
+            scan.LocationLengths.push_back(int16_t(std::min<size_t>(location.size(), 32767)));
+            scan.ScanLocations.push_back(std::move(location));
         }
-    } catch (const std::exception& e) {
-        Fail("InitScan", e);
+    }
+
+    step_ = 4;
+    if (filterNeeded_) progress_.SetOverallMax(4);
+    else sink.FilterMark(PhaseMark::Bypassed, "Bypassed");
+    sink.StatusText("Velmora Professional is initializing...");
+
+    // The window opens with its details hidden when the user hid them last time. Acted on
+    // at once: the flags are cleared when the run starts, so a request would be lost.
+    const std::string hidden = c_.store ? ReadTextSetting(*c_.store, "hwndScan", "") : std::string();
+    if (!hidden.empty() && c_.pacing.DetailsVisible()) {
+        c_.pacing.RequestDetailsToggle();
+        c_.pacing.CheckEvent();
     }
 }
 
@@ -155,114 +137,123 @@ void ScanRun::InitScan(bool doQuickScan)
 
 ScanRun::Outcome ScanRun::StartScan()
 {
-    try {
-        location_ = "StartScan";
-        step_ = 1;
-        ScanResults& results = c_.results;
-        results.Reset();
-        results.QuickScan = quickScan_;
-        c_.pacing.ClearForRun();
-        detectedCount_ = 0;
-        detectedBytes_ = 0;
-        folderCount_ = 0;
-        folderExclusions_.clear();
-        fileExclusions_.clear();
-        folderExclusionSet_.clear();
-        fileExclusionSet_.clear();
-        listedFolders_.clear();
-        c_.pacing.SetLastRefreshTimer(0);
-        c_.pacing.MarkLabelsStale();
-        c_.pacing.ProcessMessages();
+    Outcome outcome = Outcome::Failed;
+    currentFile_.clear();
+    currentRoot_.clear();
+    Guard(c_.crash, "StartScan", [&] { outcome = StartScanSteps(); },
+          [&](ErrorRecord& r) {
+              r.line = step_;
+              r.value1 = currentFile_;
+              r.value2 = currentRoot_;
+          });
+    return outcome;
+}
 
-        step_ = 2;
-        if (!TakeDrives()) {
-            if (c_.pacing.Cancelled()) {
-                EndCancelled();
-                return Outcome::Cancelled;
-            }
-            c_.messages.ShowMessage("None of the selected drives were ready to be scanned!", "Scan Cancelled", 0);
-            c_.pacing.SetFinishingQuietly(true);
-            c_.progress.CloseWindow();
-            c_.host.ShowWizard();
-            return Outcome::NoDriveReady;
-        }
+ScanRun::Outcome ScanRun::StartScanSteps()
+{
+    step_ = 1;
+    ScanResults& results = c_.results;
+    results.Reset();
+    results.QuickScan = quickScan_;
+    c_.pacing.ClearForRun();
+    detectedCount_ = 0;
+    detectedBytes_ = 0;
+    folderCount_ = 0;
+    folderExclusions_.clear();
+    fileExclusions_.clear();
+    folderExclusionSet_.clear();
+    fileExclusionSet_.clear();
+    listedFolders_.clear();
+    c_.pacing.SetLastRefreshTimer(0);
+    c_.pacing.MarkLabelsStale();
+    c_.pacing.ProcessMessages();
 
-        step_ = 4;
-        c_.host.CloseWizard();
-        LoadExclusions();
-
-        step_ = 5;
-        startSeconds_ = WholeSeconds(c_.clock);
-
-        step_ = 6;
-        std::vector<int32_t> rootFolders;
-        ReadVolumes(rootFolders);
-
-        step_ = 7;
-        const bool walked = quickScan_ ? WalkQuickSearch() : WalkFullSearch(rootFolders);
-        progress_.AdvanceOverall();
-        if (!walked || c_.pacing.Cancelled()) {
-            EndCancelled();
-            return Outcome::Cancelled;
-        }
-
-        step_ = 8;
-        if (filterNeeded_) {
-            c_.progress.FilterMark(PhaseMark::InProgress, "");
-            c_.progress.StatusText("Velmora Professional is searching for File Filter Waste...");
-            const bool filtered = FileTypeScan();
-            location_ = "StartScan";
-            c_.pacing.MarkLabelsStale();
-            if (filtered) {
-                progress_.AdvanceOverall();
-                c_.progress.FilterMark(PhaseMark::Done, "");
-            }
-        }
-
-        step_ = 9;
+    step_ = 2;
+    if (!TakeDrives()) {
         if (c_.pacing.Cancelled()) {
             EndCancelled();
             return Outcome::Cancelled;
         }
-
-        step_ = 10;
-        c_.pacing.MarkLabelsStale();
-        progress_.SetPhase(0, results.Walk.WalkCount() == 0 ? 1 : results.Found.FoundCount());
-        c_.progress.StatusText("Velmora Professional is preparing a report for your evaluation...");
-        c_.progress.Icon(ScanIcon::Report);
-        c_.progress.Caption("Preparing Report");
-        c_.progress.ProgressText("Listing File Filter Waste...");
-        c_.pacing.ProcessMessages();
-        c_.host.ActivateNodes(results, c_.pacing, progress_);
-
-        step_ = 11;
-        if (c_.pacing.Cancelled()) {
-            EndCancelled();
-            return Outcome::Cancelled;
-        }
-
-        step_ = 12;
-        TidyUp();
-
-        step_ = 13;
-        results.ComputeStatistics(WholeSeconds(c_.clock) - startSeconds_);
-
-        step_ = 14;
-        const CompletedScan completed = MakeCompletedScan();
-
-        step_ = 16;
-        if (c_.pacing.Cancelled()) {
-            EndCancelled();
-            return Outcome::Cancelled;
-        }
+        c_.messages.ShowMessage("None of the selected drives were ready to be scanned!", "Scan Cancelled", 0);
         c_.pacing.SetFinishingQuietly(true);
         c_.progress.CloseWindow();
-        c_.host.ScanCompleted(completed);
-        return Outcome::Completed;
-    } catch (const std::exception& e) {
-        Fail(location_, e);
-        return Outcome::Failed;
+        c_.host.ShowWizard();
+        return Outcome::NoDriveReady;
     }
+
+    step_ = 4;
+    c_.host.CloseWizard();
+    currentFile_ = options::ExclusionListPath(c_.appFolder);
+    LoadExclusions();
+    currentFile_.clear();
+
+    step_ = 5;
+    startSeconds_ = WholeSeconds(c_.clock);
+
+    step_ = 6;
+    std::vector<int32_t> rootFolders;
+    ReadVolumes(rootFolders);
+
+    step_ = 7;
+    const bool walked = quickScan_ ? WalkQuickSearch() : WalkFullSearch(rootFolders);
+    progress_.AdvanceOverall();
+    if (!walked || c_.pacing.Cancelled()) {
+        EndCancelled();
+        return Outcome::Cancelled;
+    }
+
+    step_ = 8;
+    if (filterNeeded_) {
+        c_.progress.FilterMark(PhaseMark::InProgress, "");
+        c_.progress.StatusText("Velmora Professional is searching for File Filter Waste...");
+        const bool filtered = FileTypeScan();
+        c_.pacing.MarkLabelsStale();
+        if (filtered) {
+            progress_.AdvanceOverall();
+            c_.progress.FilterMark(PhaseMark::Done, "");
+        }
+    }
+
+    step_ = 9;
+    if (c_.pacing.Cancelled()) {
+        EndCancelled();
+        return Outcome::Cancelled;
+    }
+
+    step_ = 10;
+    c_.pacing.MarkLabelsStale();
+    progress_.SetPhase(0, results.Walk.WalkCount() == 0 ? 1 : results.Found.FoundCount());
+    c_.progress.StatusText("Velmora Professional is preparing a report for your evaluation...");
+    c_.progress.Icon(ScanIcon::Report);
+    c_.progress.Caption("Preparing Report");
+    c_.progress.ProgressText("Listing File Filter Waste...");
+    c_.pacing.ProcessMessages();
+    c_.host.ActivateNodes(results, c_.pacing, progress_);
+
+    step_ = 11;
+    if (c_.pacing.Cancelled()) {
+        EndCancelled();
+        return Outcome::Cancelled;
+    }
+
+    step_ = 12;
+    TidyUp();
+
+    step_ = 13;
+    results.ComputeStatistics(WholeSeconds(c_.clock) - startSeconds_);
+
+    step_ = 14;
+    const CompletedScan completed = MakeCompletedScan();
+
+    step_ = 16;
+    if (c_.pacing.Cancelled()) {
+        EndCancelled();
+        return Outcome::Cancelled;
+    }
+    c_.pacing.SetFinishingQuietly(true);
+    c_.progress.CloseWindow();
+    c_.host.ScanCompleted(completed);
+    return Outcome::Completed;
 }
 
 bool ScanRun::TakeDrives()
@@ -271,6 +262,7 @@ bool ScanRun::TakeDrives()
     for (const DriveRow& row : c_.drives) {
         if (!row.ticked) continue;
         const std::string root = row.text + "\\";
+        currentRoot_ = root;
         const std::string letter = ToUpper(std::string_view(row.text).substr(0, 1));
         for (;;) {
             c_.pacing.ProcessMessages();
@@ -342,6 +334,7 @@ void ScanRun::ReadVolumes(std::vector<int32_t>& rootFolders)
     rootFolders.assign(size_t(results.DriveCount) + 1, 0);
     for (int i = 1; i <= results.DriveCount; ++i) {
         DriveInfo& drive = results.DriveTable[size_t(i)];
+        currentRoot_ = drive.RootPath;
         if (!quickScan_) {
             int32_t count = 0;
             for (const std::string& start : WalkRoots(i)) {
@@ -419,6 +412,7 @@ bool ScanRun::WalkFullSearch(const std::vector<int32_t>& rootFolders)
     c_.progress.StatusText("Velmora Professional is analysing the structure of your file system...");
     for (int i = 1; i <= results.DriveCount; ++i) {
         DriveInfo& drive = results.DriveTable[size_t(i)];
+        currentRoot_ = drive.RootPath;
         c_.progress.ProgressText("Reading Drive " + drive.RootPath.substr(0, 1));
         RecurseFolders = true;
         const int32_t before = results.Walk.WalkCount();
@@ -435,19 +429,26 @@ bool ScanRun::WalkFullSearch(const std::vector<int32_t>& rootFolders)
 
 void ScanRun::DirSearch(std::string_view folder, bool firstLevel)
 {
-    const char* outer = location_;
-    location_ = "DirSearch";
+    // The walk keeps `path` at the folder being listed; a fault leaves it there.
     std::string path = WithTrailingBackslash(folder);
-    if (!IsExcludedFolder(path)) {
-        WalkFolder open;
-        const auto host = platform::Drives::Get().ToHost(path);
-        if (host && open.Open(*host)) {
-            const PathStore::FolderId id =
-                c_.results.Paths().AddRoot(path, *host, platform::FileId{open.Device(), open.Inode()});
-            WalkOpenFolder(open, id, path, firstLevel, 0);
-        }
-    }
-    location_ = outer;
+    currentEntry_ = {};
+    Guard(
+        c_.crash, "DirSearch",
+        [&] {
+            if (IsExcludedFolder(path)) return;
+            WalkFolder open;
+            const auto host = platform::Drives::Get().ToHost(path);
+            if (host && open.Open(*host)) {
+                const PathStore::FolderId id =
+                    c_.results.Paths().AddRoot(path, *host, platform::FileId{open.Device(), open.Inode()});
+                WalkOpenFolder(open, id, path, firstLevel, 0);
+            }
+        },
+        [&](ErrorRecord& r) {
+            r.value1 = path;
+            r.value2 = std::string(currentEntry_);
+        });
+    currentEntry_ = {};
 }
 
 void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::string& path, bool firstLevel, int depth)
@@ -468,6 +469,7 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
     const bool recurse = RecurseFolders;
     folder.ForEachEntry(batch_, [&](const char* name, size_t length, WalkEntryKind kind) {
         const std::string_view shown(name, length);
+        currentEntry_ = shown;
         WalkStat st;
         bool haveStat = false;
         if (kind == WalkEntryKind::Unknown) {
@@ -486,6 +488,7 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
         if (!haveStat && !folder.Stat(name, st)) return;   // gone, or unreadable attributes
         walk.Add(id, shown, int64_t(st.size));
     });
+    currentEntry_ = {};   // the names lie in the batch buffer, which the next listing reuses
     const size_t endChild = paths.FolderCount();
 
     const bool handOff = depth >= kMaxHeldDepth;
@@ -518,58 +521,66 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
 
 bool ScanRun::FileTypeScan()
 {
-    const char* outer = location_;
-    location_ = "FileTypeScan";
     ScanResults& results = c_.results;
     WalkList& walk = results.Walk;
     const PathStore& paths = results.Paths();
-    progress_.SetPhase(0, int64_t(walk.WalkCount()) + 1);
-    c_.progress.Caption("File Filter Scan");
-    c_.progress.Icon(ScanIcon::FileFilter);
-    c_.progress.ProgressText("No Problems found...");
+    int32_t i = 0;
+    bool finished = false;
+    Guard(
+        c_.crash, "FileTypeScan",
+        [&] {
+            progress_.SetPhase(0, int64_t(walk.WalkCount()) + 1);
+            c_.progress.Caption("File Filter Scan");
+            c_.progress.Icon(ScanIcon::FileFilter);
+            c_.progress.ProgressText("No Problems found...");
 
-    FileFilter filter(c_.registry);
-    PathStore::FolderId current = PathStore::kNone, openFolder = PathStore::kNone;
-    WalkFolder folderFd;
-    std::string folderText, upperFolder, hostFolder, upperName, nameZ;
-    for (int32_t i = 1; i <= walk.WalkCount(); ++i) {
-        if (!c_.pacing.TimedPoint(i)) {
-            location_ = outer;
-            return false;
-        }
-        const PathStore::FolderId folder = walk.FolderId(i);
-        if (folder != current) {
-            current = folder;
-            folderText = paths.FolderPath(folder);
-            upperFolder = ToUpper(folderText);
-            hostFolder = paths.HostPath(folder);
-            filter.SetFolder(upperFolder);
-        }
-        const std::string_view name = walk.WalkName(i);
-        upperName.assign(name);
-        for (char& ch : upperName) ch = ToUpperAscii(ch);
+            FileFilter filter(c_.registry);
+            PathStore::FolderId current = PathStore::kNone, openFolder = PathStore::kNone;
+            WalkFolder folderFd;
+            std::string folderText, upperFolder, hostFolder, upperName, nameZ;
+            for (i = 1; i <= walk.WalkCount(); ++i) {
+                if (!c_.pacing.TimedPoint(i)) return;
+                const PathStore::FolderId folder = walk.FolderId(i);
+                if (folder != current) {
+                    current = folder;
+                    folderText = paths.FolderPath(folder);
+                    upperFolder = ToUpper(folderText);
+                    hostFolder = paths.HostPath(folder);
+                    filter.SetFolder(upperFolder);
+                }
+                const std::string_view name = walk.WalkName(i);
+                upperName.assign(name);
+                for (char& ch : upperName) ch = ToUpperAscii(ch);
 
-        WalkedFileContent content(hostFolder, name);
-        const int claim = filter.FirstClaim(upperName, walk.Size(i), content);
-        if (claim == 0 || !filter.IsActive(claim)) continue;
-        // Read again: the file may have gone since the walk, and the report must not list it.
-        // Relative to its folder, opened once for all the found files in it.
-        if (openFolder != folder) {
-            openFolder = folder;
-            folderFd.Open(hostFolder);
-        }
-        nameZ.assign(name);
-        WalkStat st;
-        const bool present = folderFd.IsOpen() && folderFd.Stat(nameZ.c_str(), st);
-        // The file claimed is the one removal may act on later: its device and inode are read
-        // here, with its size.
-        const std::optional<uint64_t> size = present ? std::optional<uint64_t>(st.size) : std::nullopt;
-        const platform::FileId id = present ? platform::FileId{st.device, st.inode} : platform::FileId{};
-        // A dropped entry has the last entry moved into its place, which is examined next.
-        if (AddFound(folderText, int16_t(claim), name, i, true, size, id) == AddResult::Dropped) --i;
-    }
-    location_ = outer;
-    return !c_.pacing.Cancelled();
+                WalkedFileContent content(hostFolder, name);
+                const int claim = filter.FirstClaim(upperName, walk.Size(i), content);
+                if (claim == 0 || !filter.IsActive(claim)) continue;
+                // Read again: the file may have gone since the walk, and the report must not list it.
+                // Relative to its folder, opened once for all the found files in it.
+                if (openFolder != folder) {
+                    openFolder = folder;
+                    folderFd.Open(hostFolder);
+                }
+                nameZ.assign(name);
+                WalkStat st;
+                const bool present = folderFd.IsOpen() && folderFd.Stat(nameZ.c_str(), st);
+                // The file claimed is the one removal may act on later: its device and inode are
+                // read here, with its size.
+                const std::optional<uint64_t> size = present ? std::optional<uint64_t>(st.size) : std::nullopt;
+                const platform::FileId id = present ? platform::FileId{st.device, st.inode} : platform::FileId{};
+                // A dropped entry has the last entry moved into its place, which is examined next.
+                if (AddFound(folderText, int16_t(claim), name, i, true, size, id) == AddResult::Dropped) --i;
+            }
+            finished = !c_.pacing.Cancelled();
+        },
+        [&](ErrorRecord& r) {
+            if (i >= 1 && i <= walk.WalkCount()) {
+                r.value1 = paths.FolderPath(walk.FolderId(i));
+                r.value2 = std::string(walk.WalkName(i));
+            }
+            r.value3 = std::to_string(i);
+        });
+    return finished;
 }
 
 ScanRun::AddResult ScanRun::ListAddItem(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
@@ -588,32 +599,51 @@ ScanRun::AddResult ScanRun::AddFound(std::string_view strFolder, int16_t intReas
                                      int32_t position, bool sameEntry, std::optional<uint64_t> size,
                                      platform::FileId id)
 {
-    const char* outer = location_;
-    location_ = "ListAddItem";
+    AddResult result = AddResult::NotRecorded;
+    addStep_ = 0;
+    Guard(
+        c_.crash, "ListAddItem",
+        [&] { result = AddFoundSteps(strFolder, intReason, strFilename, position, sameEntry, size, id); },
+        [&](ErrorRecord& r) {
+            r.line = addStep_;
+            r.value1 = std::string(strFolder) + std::string(strFilename);
+            r.value2 = std::to_string(intReason);
+            r.value3 = std::to_string(c_.results.Found.FoundCount());
+        });
+    return result;
+}
+
+ScanRun::AddResult ScanRun::AddFoundSteps(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
+                                          int32_t position, bool sameEntry, std::optional<uint64_t> size,
+                                          platform::FileId id)
+{
+    addStep_ = 1;
     ScanResults& results = c_.results;
     WalkList& walk = results.Walk;
     const bool known = position >= 1 && position <= walk.WalkCount();
     if (!size) {
+        addStep_ = 2;
         const std::string path = known ? walk.WalkFolder(position) + std::string(walk.WalkName(position))
                                        : std::string(strFolder) + std::string(strFilename);
         c_.messages.ShowMessage("The following file has been removed since the database was created:\n\n" + path +
                                     "\n\nVelmora Professional will now ignore this file.",
                                 "File no long available", 4);
-        location_ = outer;
         if (!known) return AddResult::NotRecorded;
         walk.Drop(position);
         return AddResult::Dropped;
     }
 
+    addStep_ = 3;
     const int drive = results.DriveIndexOf(strFolder);
     if (drive == 0) {
+        addStep_ = 4;
         c_.messages.ShowMessage("Unable to determine drive type for path of " + std::string(strFolder) + " with " +
                                     std::to_string(results.DriveCount) + " drive(s).",
                                 "Runtime Error", 3);
-        location_ = outer;
         return AddResult::NotRecorded;
     }
 
+    addStep_ = 5;
     for (DriveInfo* d : {&results.DriveTable[size_t(drive)], &results.DriveTable[0]}) {
         d->WasteFiles += 1;
         d->WasteBytes += double(*size);
@@ -622,6 +652,7 @@ ScanRun::AddResult ScanRun::AddFound(std::string_view strFolder, int16_t intReas
     detectedBytes_ += double(*size);
     c_.pacing.MarkLabelsStale();
 
+    addStep_ = 6;
     // The walk entry's own folder and name when they are the ones given, so nothing is stored twice.
     if (sameEntry) {
         results.Found.Add(walk.FolderId(position), walk.NameRefOf(position), intReason, id);
@@ -631,7 +662,7 @@ ScanRun::AddResult ScanRun::AddFound(std::string_view strFolder, int16_t intReas
         const PathStore::FolderId folder = paths.AddRoot(strFolder, std::string());
         results.Found.Add(folder, paths.AddName(strFilename), intReason, platform::FileId{});
     }
-    location_ = outer;
+    addStep_ = 7;
     return AddResult::Recorded;
 }
 

@@ -124,7 +124,6 @@ public:
     ProgressState& Progress() { return progress_; }
 
 private:
-    struct Guard;
     bool TakeDrives();
     // The folders a full search walks on drive entry `drive`: its root, or the row's folders.
     std::vector<std::string> WalkRoots(int drive) const;
@@ -140,7 +139,10 @@ private:
     bool TidyUp();
     void EndCancelled();
     CompletedScan MakeCompletedScan() const;
-    void Fail(const char* location, const std::exception& e);
+    void InitScanSteps(bool doQuickScan);
+    Outcome StartScanSteps();
+    AddResult AddFoundSteps(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
+                            int32_t position, bool sameEntry, std::optional<uint64_t> size, platform::FileId id);
 
     ScanRunContext c_;
     ProgressState progress_;
@@ -167,8 +169,11 @@ private:
     };
     std::unordered_set<FolderKey, FolderKeyHash> listedFolders_;
     // Where the run is, for the crash report.
-    const char* location_ = "StartScan";
-    int16_t step_ = 0;
+    int16_t step_ = 0;                 // of InitScan and StartScan
+    int16_t addStep_ = 0;              // of ListAddItem
+    std::string currentFile_;          // the file StartScan is reading
+    std::string currentRoot_;          // the drive root StartScan is working on
+    std::string_view currentEntry_;    // the entry DirSearch is looking at (in the batch buffer)
 };
 
 // The drive-details tabs of the report for a finished run.

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "kernel/CrashGuard.h"
 #include "kernel/Helpers.h"
 #include "platform/Drives.h"
 #include "platform/Text.h"
@@ -14,9 +15,6 @@ namespace vl {
 namespace {
 
 constexpr std::string_view kLocalDrives = "%localdrives%";
-constexpr int16_t kFaultSubscript = 9;
-constexpr int16_t kFaultOverflow = 6;
-constexpr int16_t kFaultOther = 51;
 
 int16_t Count16(size_t value)
 {
@@ -229,94 +227,103 @@ std::vector<std::string> SplitList(std::string_view text)
     return parts;
 }
 
+namespace {
+
+// Where the ordering is, for the crash report: its step and its three loop positions.
+struct OrderPosition {
+    int16_t line = 0;
+    int index = 0, counter = 0, part = 0;
+};
+
+void OrderRegistry(ScanRegistry& registry, const Folders& folders, OrderPosition& at)
+{
+    at.line = 0;
+    const int scanCount = registry.Scans.Count();
+    const std::vector<char> fixedDrives = FixedDriveLetters();
+    std::vector<int> weight(scanCount + 1, 0);
+    std::vector<std::string> expanded(scanCount + 1);
+    std::vector<int> specific(scanCount + 1, 0);
+    for (at.index = 1; at.index <= scanCount; ++at.index) {
+        ScanDef& scan = registry.Scans[at.index];
+        at.line = 1;
+        std::string e = ExpandFolderVariables(scan.LocationList, folders);
+        e = ExpandLocalDrives(e, fixedDrives);
+        at.line = 2;
+        // "%windir%\Temp" and "C:\" + "\Cache" both leave a doubled backslash behind.
+        e = ReplaceText(e, "\\\\", "\\");
+        scan.LocationList = e;
+        expanded[at.index] = std::move(e);
+        weight[at.index] = ScanWeight(scan);
+        specific[at.index] = Specificity(scan);
+    }
+
+    at.line = 3;
+    at.index = 0;
+    const std::vector<int> scanOrder = SortedPositions(weight, expanded, specific);
+    at.line = 4;
+    Reorder(
+        scanOrder,
+        [&](int to, int from) {
+            at.line = 5;
+            registry.CopyScan(to, from);
+        },
+        at.index);
+
+    at.line = 6;
+    for (at.index = 1; at.index <= scanCount; ++at.index) {
+        ScanDef& scan = registry.Scans[at.index];
+        SplitInto(scan.LocationList, scan.Locations, scan.LocationCount, &scan.LocationLengths);
+        SplitInto(ToUpper(scan.NameList), scan.Names, scan.NameCount, &scan.NameLengths);
+    }
+
+    const int checkCount = registry.SafetyChecks.Count();
+    std::vector<int> checkWeight(checkCount + 1, 0);
+    std::vector<std::string> checkText(checkCount + 1);
+    at.line = 7;
+    for (at.index = 1; at.index <= checkCount; ++at.index) {
+        SafetyCheck& check = registry.SafetyChecks[at.index];
+        std::string f = ReplaceText(ExpandFolderVariables(check.LocationList, folders), "\\\\", "\\");
+        check.LocationList = f;
+        checkText[at.index] = std::move(f);
+        checkWeight[at.index] = CheckWeight(check);
+    }
+
+    at.line = 8;
+    at.index = 0;
+    const std::vector<int> checkOrder = SortedPositions(checkWeight, checkText);
+    at.line = 9;
+    std::vector<bool> ignoredZero(scanCount + 1, false);
+    for (at.counter = 1; at.counter <= scanCount; ++at.counter)
+        ignoredZero[at.counter] = registry.Scans[at.counter].IgnoredChecks[0];
+    Reorder(
+        checkOrder, [&](int to, int from) { registry.CopySafetyCheck(to, from); }, at.index);
+    for (at.counter = 1; at.counter <= scanCount; ++at.counter)
+        registry.Scans[at.counter].IgnoredChecks.Set(0, ignoredZero[at.counter]);
+
+    at.line = 10;
+    at.counter = 0;
+    for (at.index = 1; at.index <= checkCount; ++at.index) {
+        SafetyCheck& check = registry.SafetyChecks[at.index];
+        SplitInto(ToUpper(check.LocationList), check.Locations, check.LocationCount, nullptr);
+        for (at.part = 1; at.part <= check.LocationCount; ++at.part)
+            check.Locations[at.part] = WithTrailingBackslash(check.Locations[at.part]);
+        SplitInto(ToUpper(check.FileNameList), check.FileNames, check.FileNameCount, nullptr);
+        SplitInto(check.ContentList, check.ContentStrings, check.ContentCount, nullptr);
+    }
+}
+
+} // namespace
+
 bool InitOrder(ScanRegistry& registry, const Folders& folders, CrashReporter& crashReporter)
 {
-    ErrorRecord progress;
-    progress.location = "InitOrder";
-    int index = 0, counter = 0;
-    try {
-        progress.line = 0;
-        const int scanCount = registry.Scans.Count();
-        const std::vector<char> fixedDrives = FixedDriveLetters();
-        std::vector<int> weight(scanCount + 1, 0);
-        std::vector<std::string> expanded(scanCount + 1);
-        std::vector<int> specific(scanCount + 1, 0);
-        for (index = 1; index <= scanCount; ++index) {
-            ScanDef& scan = registry.Scans[index];
-            progress.line = 1;
-            std::string e = ExpandFolderVariables(scan.LocationList, folders);
-            e = ExpandLocalDrives(e, fixedDrives);
-            progress.line = 2;
-            // "%windir%\Temp" and "C:\" + "\Cache" both leave a doubled backslash behind.
-            e = ReplaceText(e, "\\\\", "\\");
-            scan.LocationList = e;
-            expanded[index] = std::move(e);
-            weight[index] = ScanWeight(scan);
-            specific[index] = Specificity(scan);
-        }
-
-        progress.line = 3;
-        index = 0;
-        const std::vector<int> scanOrder = SortedPositions(weight, expanded, specific);
-        progress.line = 4;
-        Reorder(
-            scanOrder,
-            [&](int to, int from) {
-                progress.line = 5;
-                registry.CopyScan(to, from);
-            },
-            index);
-
-        progress.line = 6;
-        for (index = 1; index <= scanCount; ++index) {
-            ScanDef& scan = registry.Scans[index];
-            SplitInto(scan.LocationList, scan.Locations, scan.LocationCount, &scan.LocationLengths);
-            SplitInto(ToUpper(scan.NameList), scan.Names, scan.NameCount, &scan.NameLengths);
-        }
-
-        const int checkCount = registry.SafetyChecks.Count();
-        std::vector<int> checkWeight(checkCount + 1, 0);
-        std::vector<std::string> checkText(checkCount + 1);
-        progress.line = 7;
-        for (index = 1; index <= checkCount; ++index) {
-            SafetyCheck& check = registry.SafetyChecks[index];
-            std::string f = ReplaceText(ExpandFolderVariables(check.LocationList, folders), "\\\\", "\\");
-            check.LocationList = f;
-            checkText[index] = std::move(f);
-            checkWeight[index] = CheckWeight(check);
-        }
-
-        progress.line = 8;
-        index = 0;
-        const std::vector<int> checkOrder = SortedPositions(checkWeight, checkText);
-        progress.line = 9;
-        std::vector<bool> ignoredZero(scanCount + 1, false);
-        for (counter = 1; counter <= scanCount; ++counter) ignoredZero[counter] = registry.Scans[counter].IgnoredChecks[0];
-        Reorder(
-            checkOrder, [&](int to, int from) { registry.CopySafetyCheck(to, from); }, index);
-        for (counter = 1; counter <= scanCount; ++counter)
-            registry.Scans[counter].IgnoredChecks.Set(0, ignoredZero[counter]);
-
-        progress.line = 10;
-        counter = 0;
-        for (index = 1; index <= checkCount; ++index) {
-            SafetyCheck& check = registry.SafetyChecks[index];
-            SplitInto(ToUpper(check.LocationList), check.Locations, check.LocationCount, nullptr);
-            for (int k = 1; k <= check.LocationCount; ++k) check.Locations[k] = WithTrailingBackslash(check.Locations[k]);
-            SplitInto(ToUpper(check.FileNameList), check.FileNames, check.FileNameCount, nullptr);
-            SplitInto(check.ContentList, check.ContentStrings, check.ContentCount, nullptr);
-        }
-    } catch (const std::exception& e) {
-        progress.number = dynamic_cast<const std::out_of_range*>(&e)    ? kFaultSubscript
-                          : dynamic_cast<const std::overflow_error*>(&e) ? kFaultOverflow
-                                                                         : kFaultOther;
-        progress.description = e.what();
-        progress.value1 = std::to_string(index);
-        progress.value2 = std::to_string(counter);
-        crashReporter.ReportCrash(progress);
-        return false;
-    }
-    return true;
+    OrderPosition at;
+    return Guard(crashReporter, "InitOrder", [&] { OrderRegistry(registry, folders, at); },
+                 [&](ErrorRecord& r) {
+                     r.line = at.line;
+                     r.value1 = std::to_string(at.index);
+                     r.value2 = std::to_string(at.counter);
+                     r.value3 = std::to_string(at.part);
+                 });
 }
 
 } // namespace vl

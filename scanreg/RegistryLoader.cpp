@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include "kernel/CrashGuard.h"
 #include "kernel/Helpers.h"
 #include "platform/StreamFile.h"
 #include "scanreg/InitOrder.h"
@@ -35,13 +36,6 @@ constexpr int16_t kFaultPastEnd = 62;
 constexpr int16_t kFaultTypeMismatch = 13;
 constexpr int16_t kFaultFileAccess = 75;
 constexpr int16_t kFaultInvalidPicture = 481;
-constexpr int16_t kFaultOther = 51;
-
-// An unexpected fault: it goes to the crash report, not to a message of its own.
-struct LoadFault {
-    int16_t number;
-    std::string description;
-};
 
 // A fatal condition with its own message, after which the program ends.
 struct LoadStop {
@@ -59,13 +53,13 @@ std::string ReadRegistryFile(const std::string& path)
 {
     std::string error;
     auto file = platform::StreamFile::Open(path, platform::StreamFile::Mode::Read, &error);
-    if (!file) throw LoadFault{kFaultFileNotFound, path + ": " + error};
+    if (!file) throw RuntimeFault{kFaultFileNotFound, path + ": " + error};
     std::string bytes;
     bytes.reserve(static_cast<size_t>(file->Size().value_or(0)));
     char block[65536];
     for (;;) {
         const long long got = file->Read(block, sizeof block);
-        if (got < 0) throw LoadFault{kFaultFileAccess, file->LastError()};
+        if (got < 0) throw RuntimeFault{kFaultFileAccess, file->LastError()};
         if (got == 0) return bytes;
         bytes.append(block, static_cast<size_t>(got));
     }
@@ -87,7 +81,7 @@ public:
     std::string_view ReadExactly(size_t count)
     {
         std::string_view bytes = Read(count);
-        if (bytes.size() != count) throw LoadFault{kFaultPastEnd, "Input past end of file"};
+        if (bytes.size() != count) throw RuntimeFault{kFaultPastEnd, "Input past end of file"};
         return bytes;
     }
 
@@ -136,7 +130,7 @@ void LoadIconPicture(IconEntry& icon)
     QImage picture;
     // By its content when it is no .ico after all, as a file of that name would have been read.
     if (!picture.loadFromData(data, size, "ICO") && !picture.loadFromData(data, size))
-        throw LoadFault{kFaultInvalidPicture, "Invalid picture: icon \"" + icon.Name + "\""};
+        throw RuntimeFault{kFaultInvalidPicture, "Invalid picture: icon \"" + icon.Name + "\""};
     icon.Picture = std::move(picture);
 }
 
@@ -167,22 +161,29 @@ void MergeRecord(ScanRegistry& registry, MergeIndex& index, const RecordHeader& 
     }
 }
 
+// Where the loader is, for the crash report.
+struct LoadPosition {
+    int16_t line = 0;
+    int records = 0; // records begun so far, over both files
+};
+
 // Reads the records of one file up to its end record (or its last byte).
 void ReadRecords(RegistryBytes& file, ScanRegistry& registry, MergeIndex& index, const RegistryLoadHooks& hooks,
-                 ErrorRecord& progress)
+                 LoadPosition& at)
 {
     for (;;) {
-        progress.line = 4;
+        at.line = 4;
         if (hooks.doEvents) hooks.doEvents();
         std::string_view headerBytes = file.Read(kRecordHeaderLength);
         if (headerBytes.empty()) return;
-        if (headerBytes.size() < kRecordHeaderLength) throw LoadFault{kFaultPastEnd, "Input past end of file"};
+        ++at.records;
+        if (headerBytes.size() < kRecordHeaderLength) throw RuntimeFault{kFaultPastEnd, "Input past end of file"};
         if (headerBytes.substr(0, 4) != kRecordMarker) throw LoadStop{kCorruptHeader, {}};
         RecordHeader header;
         try {
             header = ParseRecordHeaderFields(headerBytes);
         } catch (const RegistryFieldError& e) {
-            throw LoadFault{kFaultTypeMismatch, e.what()};
+            throw RuntimeFault{kFaultTypeMismatch, e.what()};
         }
         if (header.Type == RecordEnd) return;
         if (header.Type < RecordIcon || header.Type > RecordSafetyCheck) throw LoadStop{kUnrecognized, kUnrecognizedTitle};
@@ -224,21 +225,14 @@ bool IsRetiredScanName(std::string_view name)
 RegistryLoadResult LoadRegistry(ScanRegistry& registry, const Folders& folders, const RegistryLoadHooks& hooks)
 {
     std::string base, update;
-    int fileNumber = 1;
-    try {
+    const bool read = Guard(hooks.crashReporter, "LoadRegistry", [&] {
         const std::string folder = WithTrailingBackslash(folders.AppFolder);
         base = ReadRegistryFile(folder + "vlpro.dat");
-        fileNumber = 2;
         update = ReadRegistryFile(folder + "vlreg.dat");
-    } catch (const LoadFault& fault) {
+    });
+    if (!read) {
         registry.Clear();
         registry.OverrideSlots = 0;
-        ErrorRecord progress;
-        progress.location = "LoadRegistry";
-        progress.number = fault.number;
-        progress.description = fault.description;
-        progress.value1 = std::to_string(fileNumber);
-        hooks.crashReporter.ReportCrash(progress);
         return RegistryLoadResult::Crashed;
     }
     return LoadRegistryFromBytes(registry, base, update, folders, hooks);
@@ -249,59 +243,52 @@ RegistryLoadResult LoadRegistryFromBytes(ScanRegistry& registry, std::string_vie
 {
     registry.Clear();
     registry.OverrideSlots = 0;
-    ErrorRecord progress;
-    progress.location = "LoadRegistry";
-    int fileNumber = 1;
-    try {
-        RegistryBytes file1(base);
-        RegistryBytes file2(update);
+    LoadPosition at;
+    std::optional<RegistryLoadResult> ended;
+    const bool read = Guard(
+        hooks.crashReporter, "LoadRegistry",
+        [&] {
+            try {
+                RegistryBytes file1(base);
+                RegistryBytes file2(update);
 
-        progress.line = 1;
-        fileNumber = 1;
-        std::optional<std::string> refused = CheckFileHeader(file1.ReadExactly(kFileHeaderLength));
-        if (!refused) {
-            fileNumber = 2;
-            refused = CheckFileHeader(file2.ReadExactly(kFileHeaderLength));
-        }
-        if (refused) {
-            hooks.messages.ShowMessage(*refused);
-            if (hooks.endOnHeaderFault) {
+                at.line = 1;
+                std::optional<std::string> refused = CheckFileHeader(file1.ReadExactly(kFileHeaderLength));
+                if (!refused) refused = CheckFileHeader(file2.ReadExactly(kFileHeaderLength));
+                if (refused) {
+                    hooks.messages.ShowMessage(*refused);
+                    if (hooks.endOnHeaderFault) {
+                        if (hooks.shutDown) hooks.shutDown();
+                        ended = RegistryLoadResult::Ended;
+                        return;
+                    }
+                    ended = InitOrder(registry, folders, hooks.crashReporter) ? RegistryLoadResult::Rejected
+                                                                              : RegistryLoadResult::Crashed;
+                    return;
+                }
+                at.line = 3;
+                auto slotCount = ParseRegistryNumber(file2.ReadExactly(kOverrideSlotsLength), 0, INT16_MAX);
+                if (!slotCount) throw LoadStop{kCorruptSlots, {}};
+                registry.OverrideSlots = static_cast<int16_t>(*slotCount);
+
+                MergeIndex index;
+                at.line = 2;
+                ReadRecords(file1, registry, index, hooks, at);
+                at.line = 2;
+                ReadRecords(file2, registry, index, hooks, at);
+                CheckRanges(registry);
+            } catch (const LoadStop& stop) {
+                hooks.messages.ShowMessage(stop.text, stop.title);
                 if (hooks.shutDown) hooks.shutDown();
-                return RegistryLoadResult::Ended;
+                ended = RegistryLoadResult::Ended;
             }
-            return InitOrder(registry, folders, hooks.crashReporter) ? RegistryLoadResult::Rejected
-                                                                     : RegistryLoadResult::Crashed;
-        }
-        progress.line = 3;
-        auto slotCount = ParseRegistryNumber(file2.ReadExactly(kOverrideSlotsLength), 0, INT16_MAX);
-        if (!slotCount) throw LoadStop{kCorruptSlots, {}};
-        registry.OverrideSlots = static_cast<int16_t>(*slotCount);
-
-        MergeIndex index;
-        progress.line = 2;
-        fileNumber = 1;
-        ReadRecords(file1, registry, index, hooks, progress);
-        progress.line = 2;
-        fileNumber = 2;
-        ReadRecords(file2, registry, index, hooks, progress);
-        CheckRanges(registry);
-    } catch (const LoadStop& stop) {
-        hooks.messages.ShowMessage(stop.text, stop.title);
-        if (hooks.shutDown) hooks.shutDown();
-        return RegistryLoadResult::Ended;
-    } catch (const LoadFault& fault) {
-        progress.number = fault.number;
-        progress.description = fault.description;
-        progress.value1 = std::to_string(fileNumber);
-        hooks.crashReporter.ReportCrash(progress);
-        return RegistryLoadResult::Crashed;
-    } catch (const std::exception& e) {
-        progress.number = kFaultOther;
-        progress.description = e.what();
-        progress.value1 = std::to_string(fileNumber);
-        hooks.crashReporter.ReportCrash(progress);
-        return RegistryLoadResult::Crashed;
-    }
+        },
+        [&](ErrorRecord& r) {
+            r.line = at.line;
+            r.value1 = std::to_string(at.records);
+        });
+    if (!read) return RegistryLoadResult::Crashed;
+    if (ended) return *ended;
     return InitOrder(registry, folders, hooks.crashReporter) ? RegistryLoadResult::Loaded
                                                              : RegistryLoadResult::Crashed;
 }

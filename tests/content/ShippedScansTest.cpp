@@ -292,8 +292,7 @@ protected:
         CustomFilterOptions options;
         options.searchDrives = false;
         options.windowsFolder = folders.WindowsFolder;
-        ErrorRecord record;
-        ASSERT_TRUE(ConfigureCustomFilters(f.registry, options, record, f.crash));
+        ASSERT_TRUE(ConfigureCustomFilters(f.registry, options, f.crash));
         for (int s = 1; s <= f.registry.Scans.Count(); ++s) f.registry.Scans[s].Active = true;
     }
 

@@ -19,7 +19,6 @@ protected:
     test::TestHome home;
     std::filesystem::path c = home.MakeDrive('C');
     ScanRegistry registry;
-    ErrorRecord record;
     RecordingCrash crash;
     const char* key = "Software\\Velmora\\Apps";
 
@@ -52,7 +51,7 @@ protected:
         CustomFilterOptions options;
         options.searchDrives = searchDrives;
         options.windowsFolder = "C:\\WIN\\";
-        return ConfigureCustomFilters(registry, options, record, crash);
+        return ConfigureCustomFilters(registry, options, crash);
     }
 };
 

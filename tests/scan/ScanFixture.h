@@ -41,7 +41,11 @@ struct RecordingView : PacingView {
 };
 
 struct RecordingProgress : ScanProgress {
-    void StatusText(std::string_view text) override { statuses.emplace_back(text); }
+    void StatusText(std::string_view text) override
+    {
+        statuses.emplace_back(text);
+        if (onStatus) onStatus(text);
+    }
     void Caption(std::string_view text) override { caption = text; }
     void FilterMark(PhaseMark m, std::string_view text) override
     {
@@ -50,6 +54,7 @@ struct RecordingProgress : ScanProgress {
     }
     void CloseWindow() override { closed = true; }
 
+    std::function<void(std::string_view)> onStatus;
     std::vector<std::string> statuses;
     std::string caption;
     PhaseMark mark = PhaseMark::None;

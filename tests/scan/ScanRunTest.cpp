@@ -659,5 +659,80 @@ TEST(ScanRun, UnexpectedFaultGoesToTheCrashReport)
     EXPECT_FALSE(f.host.completed);
 }
 
+// Each guarded routine of the run reports its own location with its own values, once, and the
+// run ends there.
+TEST(ScanRun, EachGuardedRoutineReportsItsPlaceAndValues)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScanFixture&)> arm;
+        const char* location;
+        int16_t line;
+        std::string value1, value2, value3;
+        int16_t number = 5;
+    };
+    const auto fault = [] { throw std::runtime_error("forced"); };
+    const Case cases[] = {
+        {"InitScan",
+         [&](ScanFixture& f) {
+             f.progress.onStatus = [&](std::string_view text) {
+                 if (text == "Velmora Professional is initializing...") fault();
+             };
+         },
+         "InitScan", 4, "False", "", ""},
+        {"StartScan at a drive",
+         [&](ScanFixture& f) {
+             f.view.onMessages = [&f, fault] {
+                 if (f.view.messages == 2) fault();
+             };
+         },
+         "StartScan", 2, "", "C:\\", ""},
+        {"DirSearch in a subfolder",
+         [&](ScanFixture& f) {
+             f.view.onMessages = [&f, fault] {
+                 if (f.results.Paths().FolderCount() >= 2) fault();
+             };
+         },
+         "DirSearch", 0, "C:\\sub\\", "", ""},
+        {"FileTypeScan",
+         [&](ScanFixture& f) {
+             f.view.onMessages = [&f, fault] {
+                 if (f.progress.caption == "File Filter Scan") fault();
+             };
+         },
+         "FileTypeScan", 0, "C:\\sub\\", "a.tmp", "1"},
+        {"ListAddItem, out of memory",
+         [&](ScanFixture& f) {
+             // The file goes between the walk and its record; the message about it fails.
+             f.view.onMessages = [&f] {
+                 if (f.progress.caption == "File Filter Scan") fs::remove(f.home.Root() / "drive-C" / "sub" / "a.tmp");
+             };
+             f.messages.presenter.onPresent = [](const MessageRequest&) { throw std::bad_alloc(); };
+         },
+         "ListAddItem", 2, "C:\\sub\\a.tmp", "1", "0", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanFixture f;
+        const fs::path drive = f.Drive('C');
+        TestHome::WriteFile(drive / "sub" / "a.tmp", "x");
+        f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+        c.arm(f);
+        const ScanRun::Outcome outcome = f.Run();
+        // A report that comes back (tests only) ends the routine; InitScan's run then goes on.
+        if (std::string(c.location) != "InitScan") {
+            EXPECT_EQ(outcome, ScanRun::Outcome::Failed);
+        }
+        ASSERT_EQ(f.crash.records.size(), 1u);
+        const ErrorRecord& r = f.crash.records[0];
+        EXPECT_EQ(r.location, c.location);
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(r.number, c.number);
+        EXPECT_EQ(r.value1, c.value1);
+        EXPECT_EQ(r.value2, c.value2);
+        EXPECT_EQ(r.value3, c.value3);
+    }
+}
+
 } // namespace
 } // namespace vl::scan::test

@@ -317,20 +317,20 @@ TEST_F(LoadRegistryTest, ValuesAtTheEdgesOfTheirRangesLoad)
     EXPECT_EQ(registry.SafetyChecks.Count(), 255);
 }
 
-TEST_F(LoadRegistryTest, UnexpectedFaultsGoToTheCrashReportWithTheFileNumber)
+TEST_F(LoadRegistryTest, UnexpectedFaultsGoToTheCrashReportWithTheRecordCounter)
 {
     std::string category = CategoryBody();
     struct Case {
         std::string name;
         std::string base, update;   // "-" leaves the file out
-        std::string fileNumber;
+        std::string records;        // record headers begun, over both files
         int16_t step;
     } cases[] = {
-        {"vlpro.dat missing", "-", UpdateHead(), "1", 0},
-        {"vlreg.dat missing", FileHead() + End(), "-", "2", 0},
-        {"file 1 ends inside its header", "\1\2\3\4VLR", UpdateHead(), "1", 1},
-        {"file 2 ends inside OverrideSlots", FileHead() + End(), FileHead() + "  2", "2", 3},
-        {"record header cut short", FileHead() + Record(2, "C", category) + "#RH#2", UpdateHead(), "1", 4},
+        {"vlpro.dat missing", "-", UpdateHead(), "0", 0},
+        {"vlreg.dat missing", FileHead() + End(), "-", "0", 0},
+        {"file 1 ends inside its header", "\1\2\3\4VLR", UpdateHead(), "0", 1},
+        {"file 2 ends inside OverrideSlots", FileHead() + End(), FileHead() + "  2", "0", 3},
+        {"record header cut short", FileHead() + Record(2, "C", category) + "#RH#2", UpdateHead(), "2", 4},
         {"type not a number", FileHead() + test::Header("x", "C", "", "3") + "abc", UpdateHead(), "1", 4},
         {"length not a number", FileHead() + End(), UpdateHead() + test::Header("2", "C", "", "a3") + "abc", "2", 4},
         {"icon that is no picture", FileHead() + Record(0, "Bad", "not an icon"), UpdateHead(), "1", 4},
@@ -345,7 +345,7 @@ TEST_F(LoadRegistryTest, UnexpectedFaultsGoToTheCrashReportWithTheFileNumber)
         EXPECT_EQ(Load(), RegistryLoadResult::Crashed);
         ASSERT_EQ(crash.records.size(), 1u);
         EXPECT_EQ(crash.records[0].location, "LoadRegistry");
-        EXPECT_EQ(crash.records[0].value1, c.fileNumber);
+        EXPECT_EQ(crash.records[0].value1, c.records);
         EXPECT_EQ(crash.records[0].line, c.step);
         EXPECT_NE(crash.records[0].number, 0);
         EXPECT_TRUE(Texts().empty());

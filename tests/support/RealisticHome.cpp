@@ -333,8 +333,7 @@ HomeMeasurement MeasureSafeSearch(const fs::path& root, const fs::path& programF
     CustomFilterOptions options;
     options.searchDrives = false;
     options.windowsFolder = folders.WindowsFolder;
-    ErrorRecord record;
-    if (!ConfigureCustomFilters(f.registry, options, record, f.crash)) return {};
+    if (!ConfigureCustomFilters(f.registry, options, f.crash)) return {};
     scan::ActivateScans(f.registry, scan::CleanMethod::Safe, f.settings.SafeMinValue);
 
     report::ScanReport report(f.registry, f.settings, f.messages.service, f.crash, "P:\\hidlist.dat");

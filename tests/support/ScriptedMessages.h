@@ -3,6 +3,7 @@
 // (Yes when the queue is empty unless told otherwise).
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ public:
     MessageReply Present(const MessageRequest& request) override
     {
         shown.push_back(request);
+        if (onPresent) onPresent(request);
         if (answers.empty()) return MessageReply{request.kind == MessageRequest::Kind::Question && defaultYes, false};
         MessageReply reply = answers.front();
         answers.pop_front();
@@ -32,6 +34,7 @@ public:
 
     std::vector<MessageRequest> shown;
     std::deque<MessageReply> answers;
+    std::function<void(const MessageRequest&)> onPresent;   // runs before the answer (a test may throw)
     bool defaultYes = true;
 };
 

@@ -10,8 +10,8 @@
 namespace vl::test {
 namespace {
 
-const char* const kVariables[6] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-                                   "TMPDIR"};
+const char* const kVariables[7] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                   "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"};
 
 } // namespace
 
@@ -21,9 +21,14 @@ TestHome::TestHome()
     char* made = ::mkdtemp(pattern.data());
     if (!made) throw std::runtime_error("cannot create a temporary folder");
     root_ = made;
-    const std::filesystem::path values[6] = {Home(), Home() / ".config", Home() / ".local/share", Home() / ".cache",
-                                             root_ / "run", root_ / "tmp"};
-    for (int i = 0; i < 6; ++i) {
+    const std::filesystem::path values[7] = {Home(),
+                                             Home() / ".config",
+                                             Home() / ".local/share",
+                                             Home() / ".cache",
+                                             Home() / ".local/state",
+                                             root_ / "run",
+                                             root_ / "tmp"};
+    for (int i = 0; i < 7; ++i) {
         const char* old = std::getenv(kVariables[i]);
         hadEnv_[i] = old != nullptr;
         if (old) savedEnv_[i] = old;
@@ -35,7 +40,7 @@ TestHome::TestHome()
 
 TestHome::~TestHome()
 {
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         if (hadEnv_[i]) ::setenv(kVariables[i], savedEnv_[i].c_str(), 1);
         else ::unsetenv(kVariables[i]);
     }

@@ -34,8 +34,8 @@ public:
 
 private:
     std::filesystem::path root_;
-    std::string savedEnv_[6];
-    bool hadEnv_[6] = {};
+    std::string savedEnv_[7];
+    bool hadEnv_[7] = {};
 };
 
 // A copy of the staged program folder (build/dist) in a temporary place, for tests that
