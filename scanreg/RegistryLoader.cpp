@@ -225,11 +225,14 @@ bool IsRetiredScanName(std::string_view name)
 RegistryLoadResult LoadRegistry(ScanRegistry& registry, const Folders& folders, const RegistryLoadHooks& hooks)
 {
     std::string base, update;
-    const bool read = Guard(hooks.crashReporter, "LoadRegistry", [&] {
-        const std::string folder = WithTrailingBackslash(folders.AppFolder);
-        base = ReadRegistryFile(folder + "vlpro.dat");
-        update = ReadRegistryFile(folder + "vlreg.dat");
-    });
+    const bool read = Guard(
+        hooks.crashReporter, "LoadRegistry",
+        [&] {
+            const std::string folder = WithTrailingBackslash(folders.AppFolder);
+            base = ReadRegistryFile(folder + "vlpro.dat");
+            update = ReadRegistryFile(folder + "vlreg.dat");
+        },
+        [](ErrorRecord& r) { r.value1 = "0"; }); // no record begun yet
     if (!read) {
         registry.Clear();
         registry.OverrideSlots = 0;
