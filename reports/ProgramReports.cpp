@@ -27,21 +27,35 @@ bool ProgramReports::InstallSignalRecord()
         std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.revision));
 }
 
-void ProgramReports::Connect(const Folders& folders, ResourcePack& pack)
+void ProgramReports::ConnectWhenReady(const Folders& folders, const std::unique_ptr<ResourcePack>& pack)
 {
-    updater_ = std::make_unique<reports::UpdaterLink>(folders, pack, WindowUpdaterHooks(starter_));
-    report_ = std::make_unique<reports::CrashReport>(source_, reports::CrashReportHooks{prompts_, *updater_, clock_, shutDown_},
-                                                     programRecord_);
+    folders_ = &folders;
+    pack_ = &pack;
+}
+
+bool ProgramReports::Connected()
+{
+    if (report_) return true;
+    if (!pack_ || !*pack_) return false;
+    updater_ = std::make_unique<reports::UpdaterLink>(*folders_, **pack_, WindowUpdaterHooks(starter_));
+    report_ = std::make_unique<reports::CrashReport>(
+        source_, reports::CrashReportHooks{prompts_, *updater_, clock_, shutDown_}, programRecord_);
+    return true;
+}
+
+reports::UpdaterLink* ProgramReports::Updater()
+{
+    return Connected() ? updater_.get() : nullptr;
 }
 
 bool ProgramReports::OfferEarlierCrash()
 {
-    return report_ && report_->OfferEarlierCrash(platform::FatalSignalRecordPath(source_.fileName));
+    return Connected() && report_->OfferEarlierCrash(platform::FatalSignalRecordPath(source_.fileName));
 }
 
 void ProgramReports::ReportCrash(const ErrorRecord& record)
 {
-    if (report_) {
+    if (Connected()) {
         report_->ReportCrash(record);
         return;
     }

@@ -28,18 +28,23 @@ public:
 
     // The handler of fatal signals, recording into the state folder under the program's name.
     bool InstallSignalRecord();
-    // Once the program folder and the resource pack are open: reports can be sent from now on.
-    void Connect(const Folders& folders, ResourcePack& pack);
+    // Reports can be sent once the start-up has opened the program folder and filled `pack`;
+    // a fault before that only ends the program.
+    void ConnectWhenReady(const Folders& folders, const std::unique_ptr<ResourcePack>& pack);
     // Offers the report of an earlier run that ended on a fatal signal; true when one was.
     bool OfferEarlierCrash();
 
     void ReportCrash(const ErrorRecord& record) override;
 
-    // Null before Connect.
-    reports::UpdaterLink* Updater() { return updater_.get(); }
+    // Null until the resource pack is open.
+    reports::UpdaterLink* Updater();
     reports::CrashLogSource& Source() { return report_ ? report_->Source() : source_; }
 
 private:
+    bool Connected();
+
+    const Folders* folders_ = nullptr;
+    const std::unique_ptr<ResourcePack>* pack_ = nullptr;
     reports::CrashLogSource source_;
     std::function<void(bool)> shutDown_;
     ErrorRecord& programRecord_;

@@ -14,7 +14,7 @@
 
 #include "controls/Btn.h"
 #include "controls/Canvas.h"
-#include "kernel/ErrorRecord.h"
+#include "kernel/CrashGuard.h"
 #include "kernel/Folders.h"
 #include "kernel/KernelPictures.h"
 #include "kernel/Pictures.h"
@@ -231,37 +231,35 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 void frmMain::ShowWizard()
 {
     int step = 0;
-    try {
-        lblStart_->show();
-        for (QWidget* page : pages_) page->hide();
-        ReadSelectionSettings(c_.registry, c_.store, true);
-        FillCategories();
-        step = 1;
-        setWindowModality(Qt::ApplicationModal);
-        // Shown before the drives are asked, which may take a moment, so the user sees why.
-        show();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        step = 2;
-        drives_.Build(c_.folders.SystemFolder);
-        step = 3;
-        FillDrives();
-        step = 4;
-        driveOptions_[int(DriveOption::AllLocal)]->setChecked(true);
-        DriveOptionClicked(DriveOption::AllLocal);
-        lblStart_->hide();
-        chkSkipNag_->setChecked(ReadFlagSetting(c_.store, "IgnoreStartTab", false));
-        GoToPage(flow_.FirstPage(chkSkipNag_->isChecked()), +1);
-    } catch (const std::exception& e) {
-        const int rows = lstDrives_->topLevelItemCount();
-        ErrorRecord record;
-        record.number = 5;
-        record.description = e.what();
-        record.location = "ShowWizard";
-        record.value1 = std::to_string(rows);
-        record.value2 = std::to_string(step);
-        record.value3 = rows ? lstDrives_->topLevelItem(rows - 1)->text(0).toStdString() : std::string();
-        c_.crash.ReportCrash(record);
-    }
+    Guard(
+        c_.crash, "ShowWizard",
+        [&] {
+            lblStart_->show();
+            for (QWidget* page : pages_) page->hide();
+            ReadSelectionSettings(c_.registry, c_.store, true);
+            FillCategories();
+            step = 1;
+            setWindowModality(Qt::ApplicationModal);
+            // Shown before the drives are asked, which may take a moment, so the user sees why.
+            show();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            step = 2;
+            drives_.Build(c_.folders.SystemFolder);
+            step = 3;
+            FillDrives();
+            step = 4;
+            driveOptions_[int(DriveOption::AllLocal)]->setChecked(true);
+            DriveOptionClicked(DriveOption::AllLocal);
+            lblStart_->hide();
+            chkSkipNag_->setChecked(ReadFlagSetting(c_.store, "IgnoreStartTab", false));
+            GoToPage(flow_.FirstPage(chkSkipNag_->isChecked()), +1);
+        },
+        [&](ErrorRecord& r) {
+            const int rows = lstDrives_->topLevelItemCount();
+            r.value1 = std::to_string(rows);
+            r.value2 = std::to_string(step);
+            r.value3 = rows ? lstDrives_->topLevelItem(rows - 1)->text(0).toStdString() : std::string();
+        });
 }
 
 void frmMain::FillCategories()

@@ -11,6 +11,7 @@
 #include "controls/Btn.h"
 #include "controls/Canvas.h"
 #include "controls/Pgs.h"
+#include "kernel/CrashGuard.h"
 #include "kernel/KernelPictures.h"
 #include "kernel/KernelSettings.h"
 #include "kernel/Pictures.h"
@@ -179,7 +180,7 @@ void frmScan::PrepareCompact(WindowMode mode, std::string_view caption, std::str
     ApplyLayout(LayoutFor(mode, false));
 }
 
-std::string frmScan::FindFolder(const ScanRegistry& registry, int scanIndex)
+std::string frmScan::FindFolder(const ScanRegistry& registry, int scanIndex, CrashReporter& crash)
 {
     PrepareCompact(WindowMode::FolderSearch, "", "", "Please wait...");
     Centre();
@@ -188,7 +189,9 @@ std::string frmScan::FindFolder(const ScanRegistry& registry, int scanIndex)
     connect(this, &frmScan::Closed, &loop, &QEventLoop::quit);
     const auto started = connect(&findTimer_, &QTimer::timeout, this, [&] {
         findTimer_.stop();
-        result = FindScanFolder(registry, scanIndex, pacing_, *this);
+        const bool found = Guard(crash, "tmr_FindFolder", [&] { result = FindScanFolder(registry, scanIndex, pacing_, *this); },
+                                 [&](ErrorRecord& r) { r.value1 = std::to_string(scanIndex); });
+        if (!found) close();
     });
     setWindowModality(Qt::ApplicationModal);
     findTimer_.start();

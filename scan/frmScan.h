@@ -25,6 +25,7 @@ class Pgs;
 
 namespace vl {
 class Clock;
+class CrashReporter;
 class Messages;
 class ScanRegistry;
 class SettingsStore;
@@ -55,8 +56,8 @@ public:
     void PrepareCompact(WindowMode mode, std::string_view caption, std::string_view statusText,
                         std::string_view progressText);
     // The folder search of a scan, modal, started by the folder-search timer: the folder found,
-    // or empty (also when the user cancelled).
-    std::string FindFolder(const ScanRegistry& registry, int scanIndex);
+    // or empty (also when the user cancelled, or the search failed and was reported).
+    std::string FindFolder(const ScanRegistry& registry, int scanIndex, CrashReporter& crash);
     void Centre();
 
     QTimer& StartTimer() { return startTimer_; }

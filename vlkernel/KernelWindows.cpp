@@ -6,11 +6,14 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "kernel/CrashGuard.h"
 #include "kernel/KernelPictures.h"
 #include "kernel/frmMsgBox.h"
 #include "platform/VersionNote.h"
 #include "report/frmReportLegend.h"
 #include "report/frmResults.h"
+#include "reports/VersionCheck.h"
+#include "reports/frmFeedback.h"
 #include "scan/frmMain.h"
 #include "scan/frmScan.h"
 
@@ -140,6 +143,53 @@ void KernelWindows::ShowSplash()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+report::ReportTools KernelWindows::OfferedTools() const
+{
+    if (!updater_) return 0;
+    return report::ReportTools(report::ReportTool::VersionCheck) | report::ReportTools(report::ReportTool::BugReport) |
+           report::ReportTools(report::ReportTool::Feedback);
+}
+
+void KernelWindows::OpenTool(report::ReportCommand command, int32_t)
+{
+    switch (command) {
+    case report::ReportCommand::CheckForNewVersion: CheckForNewVersion(); break;
+    case report::ReportCommand::ReportBug: OpenFeedback(reports::FeedbackKind::Bug); break;
+    case report::ReportCommand::SendFeedback: OpenFeedback(reports::FeedbackKind::Feedback); break;
+    default: break;
+    }
+}
+
+void KernelWindows::CheckForNewVersion()
+{
+    reports::UpdaterLink* updater = updater_ ? updater_() : nullptr;
+    if (!updater) return;
+    reports::VersionCheckHooks hooks{messages_, *updater, platform::OwnVersion(), std::string(kProgramTitle),
+                                     [this] { ShutDown(false); }, {}, {}};
+    // The report makes way for the updater's window while it works, and comes back as it was.
+    Qt::WindowStates before;
+    hooks.minimise = [this, &before] {
+        if (report::frmResults* report = Report()) {
+            before = report->windowState();
+            report->setWindowState(before | Qt::WindowMinimized);
+        }
+        QCoreApplication::processEvents();
+    };
+    hooks.restore = [this, &before] {
+        if (report::frmResults* report = Report()) report->setWindowState(before);
+    };
+    reports::CheckForNewVersion(hooks);
+}
+
+void KernelWindows::OpenFeedback(reports::FeedbackKind kind)
+{
+    reports::UpdaterLink* updater = updater_ ? updater_() : nullptr;
+    if (!updater) return;
+    frmFeedback window(messages_, *updater, Report());
+    if (kind == reports::FeedbackKind::Bug) window.SendBug();
+    else window.SendFeedback();
+}
+
 void KernelWindows::ShowAbout()
 {
     if (const std::optional<SplashPictures> pictures = PackPictures()) vl::ShowAbout(*pictures, ProgramInfo(), Report());
@@ -219,7 +269,11 @@ void KernelWindows::InitScan(bool quick)
         context_.registry, results_, drives_, context_.folders.AppFolder, context_.settings, &context_.store,
         messages_, clock_, crash_, window->GetPacing(), *window, *host_});
     window->SetLabelSource([this] {
-        return scan::RefreshDlgTexts(run_ ? run_->DetectedCount() : 0, run_ ? run_->DetectedBytes() : 0, results_);
+        scan::DetailLabels labels;
+        Guard(crash_, "Refreshdlg", [&] {
+            labels = scan::RefreshDlgTexts(run_ ? run_->DetectedCount() : 0, run_ ? run_->DetectedBytes() : 0, results_);
+        });
+        return labels;
     });
     run_->InitScan(quick);
     runStarted_ = false;
@@ -266,13 +320,25 @@ void KernelWindows::StartRun()
 
 void KernelWindows::AfterRun()
 {
-    run_.reset();
-    host_.reset();
-    if (QWidget* window = Window(KernelWindow::Scan)) {
-        window->hide();
-        window->deleteLater();
-    }
-    Register(KernelWindow::Scan, nullptr);
+    scan::frmScan* scanWindow = ScanWindow();
+    const int16_t kind = scanWindow ? int16_t(scanWindow->GetPacing().Mode()) : 0;
+    const bool unloaded = Guard(
+        crash_, "Scanfrm_unload",
+        [&] {
+            run_.reset();
+            host_.reset();
+            if (scanWindow) {
+                scanWindow->hide();
+                scanWindow->deleteLater();
+            }
+            Register(KernelWindow::Scan, nullptr);
+        },
+        [&](ErrorRecord& r) {
+            r.value1 = std::to_string(kind);
+            r.value2 = std::to_string(results_.Walk.WalkCount());
+            r.value3 = std::to_string(results_.Found.FoundCount());
+        });
+    if (!unloaded) return;
     if (wizardAfterRun_) {
         wizardAfterRun_ = false;
         // Not left behind hidden: without it the program would have no window to end from.

@@ -29,6 +29,10 @@ class frmScan;
 namespace report {
 class frmResults;
 }
+namespace reports {
+class UpdaterLink;
+enum class FeedbackKind;
+}
 
 // The windows of the program, in the order ShutDown releases them.
 enum class KernelWindow {
@@ -59,6 +63,9 @@ public:
     void SetEndProcess(std::function<void()> end) { endProcess_ = std::move(end); }
     // The outside programs of the report's commands (tests record them); the session's by default.
     void SetDesktop(platform::Desktop* desktop) { desktop_ = desktop; }
+    // The way to the updater for the Help menu's version check and reports; null while there
+    // is none (the menu items stay greyed).
+    void SetUpdater(std::function<reports::UpdaterLink*()> updater) { updater_ = std::move(updater); }
     // Releases every window in the fixed order; ends the process unless `keepRunning`.
     void ShutDown(bool keepRunning);
     // A window of a later part of the program, released by ShutDown in its place.
@@ -75,6 +82,13 @@ public:
 
     // The wizard's "Begin &Scan", its scans already active: the run is prepared and armed.
     void InitScan(bool quick);
+    // "&Check For New Version", and the version check of the "/VERCHECK" start (no report
+    // window then); an accepted upgrade ends the program.
+    void CheckForNewVersion();
+    // "&Report a bug" and "&Send us Feedback": the feedback window, modal over the report.
+    void OpenFeedback(reports::FeedbackKind kind);
+    // A scan run is under way (the crash report's "scanning=").
+    bool Scanning() const { return run_ && runStarted_; }
 
     frmSplash* Splash() const;
     scan::frmMain* Wizard() const;
@@ -92,6 +106,8 @@ private:
     // ReportWindowHost
     void ShutDown() override { ShutDown(false); }
     void ShowAbout() override;
+    report::ReportTools OfferedTools() const override;
+    void OpenTool(report::ReportCommand command, int32_t position) override;
 
     std::optional<SplashPictures> PackPictures();
     void StartRun();
@@ -105,6 +121,7 @@ private:
     const Clock& clock_;
     std::function<void()> endProcess_;
     platform::Desktop* desktop_ = nullptr;
+    std::function<reports::UpdaterLink*()> updater_;
 
     std::array<QPointer<QWidget>, size_t(KernelWindow::Count)> windows_;
     std::unique_ptr<report::ScanReport> reportEngine_;

@@ -256,7 +256,7 @@ private slots:
             heightShown = r.window.height();
             buttonsEnabled = r.window.Button(0)->isEnabled() || r.window.Button(1)->isEnabled();
         });
-        QCOMPARE(r.window.FindFolder(r.registry, index), std::string("C:\\folder3"));
+        QCOMPARE(r.window.FindFolder(r.registry, index, r.crash), std::string("C:\\folder3"));
         QCOMPARE(heightShown, 1905 / 15 - frmScan::kFrameHeight);
         QVERIFY(!buttonsEnabled);
         QVERIFY(!r.window.isVisible());
