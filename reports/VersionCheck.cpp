@@ -105,12 +105,6 @@ VersionCheckOutcome CheckForNewVersion(const VersionCheckHooks& hooks)
     return Upgrade(hooks, *dat);
 }
 
-void DoVersionCheck(const VersionCheckHooks& hooks)
-{
-    CheckForNewVersion(hooks);
-    if (hooks.shutDown) hooks.shutDown();
-}
-
 VersionCheckOutcome LauncherVersionCheck(const VersionCheckHooks& hooks)
 {
     Messages& messages = hooks.messages;

@@ -47,11 +47,9 @@ enum class VersionCheckOutcome {
     Upgrading, // the updater was handed the upgrade and the program ended
 };
 
-// "&Check For New Version" of the main program.
+// "&Check For New Version" of the main program, also its "/VERCHECK" start (StartupSequence
+// ends the program after it).
 VersionCheckOutcome CheckForNewVersion(const VersionCheckHooks& hooks);
-
-// The "/VERCHECK" start: the check, then ShutDown.
-void DoVersionCheck(const VersionCheckHooks& hooks);
 
 // The launcher's check, made before its first-run configuration: no opening question, a retry
 // offered when nothing came back, and silence when there is nothing newer.

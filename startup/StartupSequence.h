@@ -62,7 +62,7 @@ public:
     StartupSequence(KernelContext& context, const StartupHooks& hooks, const Clock& clock, StartupWindows& windows);
     ~StartupSequence();
 
-    // The version check of "/VERCHECK", run between the folders and the end; none yet.
+    // The version check of "/VERCHECK", run between the folders and the end.
     void SetVersionCheck(std::function<void()> check) { versionCheck_ = std::move(check); }
     // The lock name of the single-instance check (tests use their own).
     void SetInstanceName(std::string name) { instanceName_ = std::move(name); }

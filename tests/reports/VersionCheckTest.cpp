@@ -146,13 +146,6 @@ TEST_F(VersionCheckTest, DecliningTheQuestionOrTheOffer)
     EXPECT_EQ(ends, 0);
 }
 
-TEST_F(VersionCheckTest, DoVersionCheckEndsTheProgramWhateverTheAnswer)
-{
-    ServerAnnounces(std::pair{2, 41});
-    DoVersionCheck(hooks);
-    EXPECT_EQ(ends, 1);
-}
-
 TEST_F(VersionCheckTest, TheLauncherIsSilentWhenNothingIsNewer)
 {
     ServerAnnounces(std::pair{2, 41});

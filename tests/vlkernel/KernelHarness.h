@@ -10,6 +10,7 @@
 
 #include "kernel/Clock.h"
 #include "platform/Desktop.h"
+#include "reports/UpdaterLink.h"
 #include "startup/StartupSequence.h"
 #include "support/ProgramFolder.h"
 #include "support/ScriptedMessages.h"
@@ -47,11 +48,32 @@ struct RecordingDesktop : platform::Desktop {
     std::vector<std::string> calls;
 };
 
+// The updater, recorded instead of started: it leaves nothing behind.
+struct RecordingStarter : reports::ProcessStarter {
+    std::optional<int> Start(const std::string&, const std::vector<std::string>& arguments, const std::string&) override
+    {
+        starts.push_back(arguments);
+        if (onStart) onStart();
+        return 1;
+    }
+    bool Running(int) override { return false; }
+    std::vector<std::vector<std::string>> starts;
+    std::function<void()> onStart;
+};
+
 struct KernelHarness {
     KernelHarness()
     {
         windows.SetEndProcess([this] { ++processEnds; });
         windows.SetDesktop(&desktop);
+        // As the program has them: the updater once the pack is open, and the "/VERCHECK" check.
+        windows.SetUpdater([this]() -> reports::UpdaterLink* {
+            if (!updater && context.pack)
+                updater = std::make_unique<reports::UpdaterLink>(context.folders, *context.pack,
+                                                                 reports::UpdaterLinkHooks{starter, {}, {}});
+            return updater.get();
+        });
+        sequence.SetVersionCheck([this] { windows.CheckForNewVersion(); });
     }
 
     // Runs the start-up with the clock moving a quarter second whenever events run; `onTick`
@@ -80,6 +102,8 @@ struct KernelHarness {
     int shutDowns = 0;
     int processEnds = 0;
     RecordingDesktop desktop;
+    RecordingStarter starter;
+    std::unique_ptr<reports::UpdaterLink> updater;
     KernelWindows windows{context, messages.service, crash, clock};
     StartupHooks hooks{messages.service, crash,
                        [this] {

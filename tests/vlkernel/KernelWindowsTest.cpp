@@ -12,11 +12,14 @@
 #include <fstream>
 
 #include "controls/Btn.h"
+#include "controls/frmMenu.h"
 #include "kernel/frmSplash.h"
 #include "platform/SingleInstance.h"
 #include "report/DetailsPanel.h"
 #include "report/frmReportLegend.h"
+#include "report/ReportMenuBar.h"
 #include "report/frmResults.h"
+#include "reports/frmFeedback.h"
 #include "scan/frmMain.h"
 #include "scan/frmScan.h"
 #include "vlkernel/KernelHarness.h"
@@ -31,6 +34,27 @@ bool Visible(QWidget* window)
 {
     return window && window->isVisible();
 }
+
+// Opens "&Help" from the bar as the mouse does and clicks the row showing `caption`; false
+// when the row is missing or greyed.
+bool ChooseHelpRow(report::frmResults& window, const QString& caption)
+{
+    report::ReportMenuBar* bar = window.Menus();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->HeaderLabelRect(report::ReportMenuBar::Help).center());
+    if (bar->OpenMenus().isEmpty()) return false;
+    orlunde::frmMenu* popup = bar->OpenMenus()[0];
+    for (const orlunde::PopupRow& row : popup->Layout().rows) {
+        if (row.shown != caption) continue;
+        if (!row.enabled) break;
+        QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, row.rect.center());
+        return true;
+    }
+    QTest::keyClick(popup, Qt::Key_Escape);
+    return false;
+}
+
+const std::string kVersionQuestion = "You need to be connected to the internet to check for new versions of Velmora "
+                                     "Professional Edition.\r\n\r\nContinue Version Checking?";
 
 } // namespace
 
@@ -328,6 +352,89 @@ private slots:
                  std::string("Are you sure you want to close Velmora Professional Edition?"));
         QCOMPARE(p.processEnds, 1);
         QVERIFY(!p.windows.Report());
+    }
+
+    void helpMenuReachesTheFeedbackWindowInItsTwoModes_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("bug") << "Report a bug" << "Bug/Problem Report";
+        QTest::newRow("feedback") << "Send us Feedback" << "Send Feedback/Suggestions";
+    }
+    void helpMenuReachesTheFeedbackWindowInItsTwoModes()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, caption);
+        Program p;
+        QCOMPARE(p.Start("/verified"), StartupOutcome::Ready);
+        p.windows.Wizard()->close();
+        QTRY_VERIFY(!p.windows.Wizard());
+        QString shownCaption;
+        QWidget* owner = nullptr;
+        QTimer::singleShot(0, this, [&] {
+            auto* window = qobject_cast<frmFeedback*>(QApplication::activeModalWidget());
+            if (!window) return;
+            shownCaption = window->windowTitle();
+            owner = window->parentWidget();
+            window->cmdOkay[1]->DoClick();   // "&Cancel"
+        });
+        QVERIFY(ChooseHelpRow(*p.windows.Report(), row));
+        QCOMPARE(shownCaption, caption);
+        QCOMPARE(owner, static_cast<QWidget*>(p.windows.Report()));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(p.starter.starts.empty());
+        QVERIFY(Visible(p.windows.Report()));
+    }
+
+    void helpMenuVersionCheckAsksThenHandsOverToTheUpdater()
+    {
+        Program p;
+        QCOMPARE(p.Start("/verified"), StartupOutcome::Ready);
+        p.windows.Wizard()->close();
+        QTRY_VERIFY(!p.windows.Wizard());
+        p.messages.presenter.shown.clear();
+
+        p.messages.presenter.Answer(false);
+        QVERIFY(ChooseHelpRow(*p.windows.Report(), "Check For New Version"));
+        QCOMPARE(p.messages.presenter.Texts(), std::vector<std::string>{kVersionQuestion});
+        QCOMPARE(p.messages.presenter.shown[0].title, std::string("Version Check"));
+        QVERIFY(p.starter.starts.empty());
+
+        // Yes: the report makes way while the updater runs (the recorded one fetches nothing),
+        // comes back as it was, and the missing version.dat is the problem message.
+        p.messages.presenter.shown.clear();
+        p.messages.presenter.Answer(true);
+        bool minimisedMeanwhile = false;
+        p.starter.onStart = [&] { minimisedMeanwhile = p.windows.Report()->isMinimized(); };
+        QVERIFY(ChooseHelpRow(*p.windows.Report(), "Check For New Version"));
+        QCOMPARE(p.starter.starts, (std::vector<std::vector<std::string>>{{"/S", "vercheck.qnl"}}));
+        const std::vector<std::string> texts = p.messages.presenter.Texts();
+        QCOMPARE(texts.size(), size_t(2));
+        QVERIFY(texts[1].rfind("There was a problem with performing a version check.", 0) == 0);
+        QVERIFY(minimisedMeanwhile);
+        QVERIFY(!p.windows.Report()->isMinimized());
+        QVERIFY(!QFile::exists(QString::fromStdString((p.folder.host / "vercheck.qnl").string())));
+        QCOMPARE(p.processEnds, 0);
+    }
+
+    // "/VERCHECK": the program folder, its files, the pack and the system folders, the version
+    // check, the end; no registry, settings, splash or window.
+    void versionCheckStartRunsOnlyTheFoldersAndTheCheck()
+    {
+        Program p;
+        p.messages.presenter.Answer(true);
+        QCOMPARE(p.Start("/VERCHECK"), StartupOutcome::Ended);
+        const std::vector<std::string> texts = p.messages.presenter.Texts();
+        QCOMPARE(texts.size(), size_t(2));
+        QCOMPARE(texts[0], kVersionQuestion);
+        QVERIFY(texts[1].rfind("There was a problem with performing a version check.", 0) == 0);
+        QCOMPARE(p.starter.starts, (std::vector<std::vector<std::string>>{{"/S", "vercheck.qnl"}}));
+        QVERIFY(!p.context.folders.AppFolder.empty() && !p.context.folders.TempFolder.empty());
+        QVERIFY(p.context.pack);
+        QCOMPARE(p.context.registry.Scans.Count(), 0);
+        QVERIFY(!p.windows.Splash() && !p.windows.Report() && !p.windows.Wizard());
+        QCOMPARE(p.shutDowns, 1);
+        QCOMPARE(p.processEnds, 1);
     }
 };
 
