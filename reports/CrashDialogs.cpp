@@ -1,6 +1,7 @@
 #include "reports/CrashDialogs.h"
 
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace vl {
@@ -29,10 +30,17 @@ void CrashDialogs::Tell(std::string_view text, std::string_view title)
 
 std::string CrashDialogs::Input(std::string_view prompt, std::string_view title, std::string_view defaultText)
 {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(nullptr, Text(title), Text(prompt), QLineEdit::Normal, Text(defaultText), &ok);
-    return ok ? answer.toStdString() : std::string();
+    QInputDialog box;
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(Text(title));
+    box.setLabelText(Text(prompt));
+    box.setTextValue(Text(defaultText));
+    // Long prompts wrap as a message box's text does, instead of widening the box past the screen.
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        label->setWordWrap(true);
+        label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 64);
+    }
+    return box.exec() == QDialog::Accepted ? box.textValue().toStdString() : std::string();
 }
 
 } // namespace vl

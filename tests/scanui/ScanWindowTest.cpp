@@ -262,6 +262,21 @@ private slots:
         QVERIFY(!r.window.isVisible());
         QVERIFY(r.messages.presenter.shown.empty());
     }
+
+    // A fault inside the search goes to the crash report under the timer's name with the scan
+    // index, and the modal search ends instead of waiting for ever.
+    void folderSearchFaultIsReportedAndEnds()
+    {
+        WindowRun r;
+        r.window.FindTimer().setInterval(0);
+        const int missing = r.registry.Scans.Count() + 5;
+        QCOMPARE(r.window.FindFolder(r.registry, missing, r.crash), std::string());
+        QCOMPARE(r.crash.records.size(), size_t(1));
+        QCOMPARE(r.crash.records[0].location, std::string("tmr_FindFolder"));
+        QCOMPARE(r.crash.records[0].value1, std::to_string(missing));
+        QCOMPARE(r.crash.records[0].number, int16_t(9));
+        QVERIFY(!r.window.isVisible());
+    }
 };
 
 QTEST_MAIN(ScanWindowTest)
