@@ -10,7 +10,10 @@
 #include "kernel/frmMsgBox.h"
 #include "platform/VersionNote.h"
 #include "report/frmReportLegend.h"
+#include "report/frmHiddenList.h"
 #include "report/frmResults.h"
+#include "report/frmSafeWizard.h"
+#include "report/frmTagSet.h"
 #include "scan/frmMain.h"
 #include "scan/frmScan.h"
 
@@ -79,6 +82,21 @@ scan::frmScan* KernelWindows::ScanWindow() const
 report::frmResults* KernelWindows::Report() const
 {
     return qobject_cast<report::frmResults*>(Window(KernelWindow::Results));
+}
+
+report::frmSafeWizard* KernelWindows::TagWizard() const
+{
+    return qobject_cast<report::frmSafeWizard*>(Window(KernelWindow::TagWizard));
+}
+
+report::frmTagSet* KernelWindows::FindWindow() const
+{
+    return qobject_cast<report::frmTagSet*>(Window(KernelWindow::Find));
+}
+
+report::frmHiddenList* KernelWindows::LockListWindow() const
+{
+    return qobject_cast<report::frmHiddenList*>(Window(KernelWindow::LockList));
 }
 
 void KernelWindows::ShutDown(bool keepRunning)
@@ -202,6 +220,51 @@ void KernelWindows::WizardCancelled()
     Register(KernelWindow::Wizard, nullptr);
 }
 
+// --- the report's tools ---
+
+report::ReportTools KernelWindows::OfferedTools() const
+{
+    using report::ReportTool;
+    return uint32_t(ReportTool::TagWizard) | uint32_t(ReportTool::Find) | uint32_t(ReportTool::LockList);
+}
+
+void KernelWindows::OpenTool(report::ReportCommand command, int32_t position)
+{
+    report::frmResults* results = Report();
+    if (!results) return;
+    switch (command) {
+    case report::ReportCommand::TagWizard: StartWizard(position); break;
+    case report::ReportCommand::Find:
+        // Made once and kept hidden between uses, so its choices last the whole run.
+        if (!FindWindow()) Register(KernelWindow::Find, new report::frmTagSet(*reportEngine_, results));
+        FindWindow()->ShowFor(position);
+        break;
+    case report::ReportCommand::EditLockList: {
+        if (QWidget* old = Window(KernelWindow::LockList)) old->deleteLater();
+        auto* window = new report::frmHiddenList(*reportEngine_, results);
+        Register(KernelWindow::LockList, window);
+        window->ShowList();
+        break;
+    }
+    default: break;
+    }
+}
+
+void KernelWindows::StartWizard(int32_t itemIndex)
+{
+    report::frmResults* results = Report();
+    if (!results) return;
+    // Every opening starts from the settings as they are now, on the pages.
+    if (QWidget* old = Window(KernelWindow::TagWizard)) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto* wizard = new report::frmSafeWizard(
+        report::TagWizardContext{*reportEngine_, context_.settings, context_.store, messages_}, results);
+    Register(KernelWindow::TagWizard, wizard);
+    wizard->StartWizard(itemIndex);
+}
+
 // --- the run ---
 
 void KernelWindows::InitScan(bool quick)
@@ -257,7 +320,10 @@ void KernelWindows::StartRun()
     if (outcome == scan::ScanRun::Outcome::Completed && host_->LastBuildCompleted() && host_->completed) {
         const scan::CompletedScan completed = *host_->completed;
         AfterRun();
-        if (report::frmResults* report = Report()) report->ScanCompleted(completed);
+        if (report::frmResults* report = Report()) {
+            report->ScanCompleted(completed);
+            StartWizard(1);
+        }
     } else {
         AfterRun();
     }

@@ -28,7 +28,10 @@ class frmScan;
 }
 namespace report {
 class frmResults;
-}
+class frmSafeWizard;
+class frmTagSet;
+class frmHiddenList;
+} // namespace report
 
 // The windows of the program, in the order ShutDown releases them.
 enum class KernelWindow {
@@ -80,6 +83,11 @@ public:
     scan::frmMain* Wizard() const;
     scan::frmScan* ScanWindow() const;
     report::frmResults* Report() const;
+    report::frmSafeWizard* TagWizard() const;
+    report::frmTagSet* FindWindow() const;
+    report::frmHiddenList* LockListWindow() const;
+    // StartWizard: a new Tag Wizard over the entry at the tree position (1: the whole report).
+    void StartWizard(int32_t itemIndex);
     report::ScanReport* ReportEngine() const { return reportEngine_.get(); }
     const scan::ScanResults& Results() const { return results_; }
 
@@ -92,6 +100,8 @@ private:
     // ReportWindowHost
     void ShutDown() override { ShutDown(false); }
     void ShowAbout() override;
+    report::ReportTools OfferedTools() const override;
+    void OpenTool(report::ReportCommand command, int32_t position) override;
 
     std::optional<SplashPictures> PackPictures();
     void StartRun();
