@@ -18,6 +18,7 @@
 #include "kernel/KernelPictures.h"
 #include "kernel/KernelSettings.h"
 #include "kernel/Pictures.h"
+#include "report/PanelLook.h"
 #include "report/ScanReport.h"
 
 namespace vl::report {
@@ -47,7 +48,7 @@ QSlider* PercentSlider(int minimum, int maximum, QWidget* parent)
     return slider;
 }
 
-QLabel* ValueLabel(QWidget* parent)
+QLabel* SliderValueLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setMinimumWidth(40);
@@ -81,7 +82,13 @@ frmSafeWizard::frmSafeWizard(const TagWizardContext& context, QWidget* parent)
     searchPage_ = BuildSearchPage();
     for (QWidget* page : pages_) stack->addWidget(page, 0, 0);
     stack->addWidget(searchPage_, 0, 0);
-    for (QWidget* page : pages_) page->setFixedWidth(kPageWidth);
+    for (QWidget* page : {pages_[0], pages_[1], pages_[2], searchPage_}) {
+        page->setFixedWidth(kPageWidth);
+        // Hidden pages keep their room, so the window fits the tallest of them.
+        QSizePolicy policy = page->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        page->setSizePolicy(policy);
+    }
 
     begin_ = new orlunde::Btn(this);
     begin_->SetCaption(QStringLiteral("&Begin"));
@@ -132,7 +139,7 @@ QWidget* frmSafeWizard::BuildGeneralPage()
     auto* row = new QHBoxLayout;
     sldDelete_ = PercentSlider(1, 100, page);
     sldDelete_->setAccessibleName(QStringLiteral("Delete Tag percentage"));
-    lblDelete_ = ValueLabel(page);
+    lblDelete_ = SliderValueLabel(page);
     row->addWidget(sldDelete_);
     row->addWidget(lblDelete_);
     v->addLayout(row);
@@ -150,11 +157,10 @@ QWidget* frmSafeWizard::BuildAdvancedPage()
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
     chkLock_ = new QCheckBox(page);
-    // The box's text wraps in a label of its own; clicking the label ticks it as well.
+    // The box's long text wraps in a label beside it; the box carries it as its accessible name.
     auto* lockText = Wrapped(QStringLiteral("Automatically set Lock Tags to files with a safety percentage that is below "
                                             "or equal to:"),
                              page);
-    lockText->setBuddy(chkLock_);
     chkLock_->setAccessibleName(lockText->text());
     auto* top = new QHBoxLayout;
     top->addWidget(chkLock_, 0, Qt::AlignTop);
@@ -163,7 +169,7 @@ QWidget* frmSafeWizard::BuildAdvancedPage()
     auto* row = new QHBoxLayout;
     sldLock_ = PercentSlider(0, 69, page);
     sldLock_->setAccessibleName(QStringLiteral("Lock Tag percentage"));
-    lblLock_ = ValueLabel(page);
+    lblLock_ = SliderValueLabel(page);
     row->addSpacing(20);
     row->addWidget(sldLock_);
     row->addWidget(lblLock_);
@@ -199,7 +205,7 @@ QWidget* frmSafeWizard::BuildAttributesPage()
         r.reduceChoice = new QRadioButton(QStringLiteral("Reduce the safety percentage of the file by:"), group);
         r.slider = PercentSlider(1, 100, group);
         r.slider->setAccessibleName(QStringLiteral("%1 reduction").arg(QLatin1String(names[a])));
-        r.label = ValueLabel(group);
+        r.label = SliderValueLabel(group);
         g->addWidget(r.box, 0, 0, 1, 3);
         g->addWidget(r.voidChoice, 1, 1, 1, 2);
         g->addWidget(r.reduceChoice, 2, 1);
@@ -240,18 +246,22 @@ QWidget* frmSafeWizard::BuildSearchPage()
     top->addWidget(picture);
     top->addWidget(lblStatus_, 1);
     v->addLayout(top);
-    auto* frame = new QGroupBox(QStringLiteral("Statistics"), page);
+    // The statistics on the report's panel surface, where the highlight colour reads well.
+    auto* surface = new PanelSurface(page);
+    auto* frame = PanelFrame(QStringLiteral("Statistics"), surface);
+    auto* around = new QVBoxLayout(surface);
+    around->addWidget(frame);
     auto* g = new QGridLayout(frame);
     const char* captions[] = {"Files Delete Tagged:", "Delete Tagged Size:", "Files Lock Tagged:",
                               "Lock Tagged Size:",    "Files Free Tagged:",  "Free Tagged Size:"};
     for (int s = 0; s < 6; ++s) {
-        g->addWidget(new QLabel(QString::fromLatin1(captions[s]), frame), s, 0);
-        statistics_[s] = new QLabel(frame);
+        g->addWidget(CaptionLabel(QString::fromLatin1(captions[s]), frame), s, 0);
+        statistics_[s] = ValueLabel(frame);
         statistics_[s]->setAccessibleName(QString::fromLatin1(captions[s]));
         g->addWidget(statistics_[s], s, 1);
     }
     g->setColumnStretch(1, 1);
-    v->addWidget(frame);
+    v->addWidget(surface);
     v->addStretch();
     page->hide();
     return page;
@@ -298,12 +308,7 @@ void frmSafeWizard::LoadControls()
         ShowAttribute(Attribute(a));
     }
 
-    const QColor hi = ColorOfSetting(s.HiColor);
-    for (QLabel* label : statistics_) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, hi);
-        label->setPalette(palette);
-    }
+    for (QLabel* label : statistics_) SetValueColour(label, ColorOfSetting(s.HiColor));
     tabs_->setCurrentIndex(General);
     ShowPage(General);
 }
