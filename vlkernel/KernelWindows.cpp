@@ -222,6 +222,17 @@ void KernelWindows::WizardCancelled()
 
 // --- the report's tools ---
 
+namespace {
+
+// The tools are windows of their own, not children of the report, so that ShutDown releases
+// each in its place; they open over the middle of the report.
+void CentreOver(QWidget& window, const QWidget& report)
+{
+    window.move(report.geometry().center() - window.rect().center());
+}
+
+} // namespace
+
 report::ReportTools KernelWindows::OfferedTools() const
 {
     using report::ReportTool;
@@ -236,13 +247,15 @@ void KernelWindows::OpenTool(report::ReportCommand command, int32_t position)
     case report::ReportCommand::TagWizard: StartWizard(position); break;
     case report::ReportCommand::Find:
         // Made once and kept hidden between uses, so its choices last the whole run.
-        if (!FindWindow()) Register(KernelWindow::Find, new report::frmTagSet(*reportEngine_, results));
+        if (!FindWindow()) Register(KernelWindow::Find, new report::frmTagSet(*reportEngine_));
+        CentreOver(*FindWindow(), *results);
         FindWindow()->ShowFor(position);
         break;
     case report::ReportCommand::EditLockList: {
         if (QWidget* old = Window(KernelWindow::LockList)) old->deleteLater();
-        auto* window = new report::frmHiddenList(*reportEngine_, results);
+        auto* window = new report::frmHiddenList(*reportEngine_);
         Register(KernelWindow::LockList, window);
+        CentreOver(*window, *results);
         window->ShowList();
         break;
     }
@@ -260,8 +273,9 @@ void KernelWindows::StartWizard(int32_t itemIndex)
         old->deleteLater();
     }
     auto* wizard = new report::frmSafeWizard(
-        report::TagWizardContext{*reportEngine_, context_.settings, context_.store, messages_}, results);
+        report::TagWizardContext{*reportEngine_, context_.settings, context_.store, messages_});
     Register(KernelWindow::TagWizard, wizard);
+    CentreOver(*wizard, *results);
     wizard->StartWizard(itemIndex);
 }
 
