@@ -38,6 +38,20 @@ QLabel* Wrapped(const QString& text, QWidget* parent)
     return label;
 }
 
+// A check box whose long text wraps in a label beside it; the box carries the text as its
+// accessible name.
+QCheckBox* WrappedCheckBox(const QString& text, QWidget* page, QVBoxLayout* into)
+{
+    auto* box = new QCheckBox(page);
+    auto* label = Wrapped(text, page);
+    box->setAccessibleName(text);
+    auto* row = new QHBoxLayout;
+    row->addWidget(box, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    into->addLayout(row);
+    return box;
+}
+
 QSlider* PercentSlider(int minimum, int maximum, QWidget* parent)
 {
     auto* slider = new QSlider(Qt::Horizontal, parent);
@@ -156,16 +170,9 @@ QWidget* frmSafeWizard::BuildAdvancedPage()
 {
     auto* page = new QWidget(this);
     auto* v = new QVBoxLayout(page);
-    chkLock_ = new QCheckBox(page);
-    // The box's long text wraps in a label beside it; the box carries it as its accessible name.
-    auto* lockText = Wrapped(QStringLiteral("Automatically set Lock Tags to files with a safety percentage that is below "
-                                            "or equal to:"),
-                             page);
-    chkLock_->setAccessibleName(lockText->text());
-    auto* top = new QHBoxLayout;
-    top->addWidget(chkLock_, 0, Qt::AlignTop);
-    top->addWidget(lockText, 1);
-    v->addLayout(top);
+    chkLock_ = WrappedCheckBox(QStringLiteral("Automatically set Lock Tags to files with a safety percentage that is "
+                                              "below or equal to:"),
+                               page, v);
     auto* row = new QHBoxLayout;
     sldLock_ = PercentSlider(0, 69, page);
     sldLock_->setAccessibleName(QStringLiteral("Lock Tag percentage"));
@@ -175,15 +182,9 @@ QWidget* frmSafeWizard::BuildAdvancedPage()
     row->addWidget(lblLock_);
     v->addLayout(row);
     v->addSpacing(12);
-    chkFree_ = new QCheckBox(page);
-    auto* freeText = Wrapped(QStringLiteral("Automatically replace Delete Tagged Files with Free Tags if they do not "
-                                            "meet the current Delete Tag Range."),
-                             page);
-    chkFree_->setAccessibleName(freeText->text());
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(chkFree_, 0, Qt::AlignTop);
-    bottom->addWidget(freeText, 1);
-    v->addLayout(bottom);
+    chkFree_ = WrappedCheckBox(QStringLiteral("Automatically replace Delete Tagged Files with Free Tags if they do not "
+                                              "meet the current Delete Tag Range."),
+                               page, v);
     v->addStretch();
     connect(chkLock_, &QCheckBox::toggled, this, &frmSafeWizard::ShowLockControls);
     connect(sldLock_, &QSlider::valueChanged, this, [this](int value) { lblLock_->setText(Text(PercentLabel(value))); });
