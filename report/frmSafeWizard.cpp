@@ -281,6 +281,7 @@ void frmSafeWizard::LoadControls()
     // The lock slider's maximum follows the delete slider, so the lock value is set after it.
     sldDelete_->setValue(s.DeleteTag);
     lblDelete_->setText(Text(PercentLabel(sldDelete_->value())));
+    sldLock_->setMaximum(LockSliderMaximum(sldDelete_->value()));   // also when the value did not move
     chkLock_->setChecked(s.IsLock);
     sldLock_->setValue(s.LockTag);
     lblLock_->setText(Text(PercentLabel(sldLock_->value())));

@@ -79,6 +79,10 @@ private slots:
         // The lock slider follows its box.
         w->LockBox()->setChecked(false);
         QVERIFY(!w->LockSlider()->isEnabled() && !w->LockLabel()->isEnabled());
+
+        // A delete threshold of 1 leaves the lock slider only 0, from the opening on.
+        f.settings.DeleteTag = 1;
+        QCOMPARE(f.Wizard()->LockSlider()->maximum(), 0);
     }
 
     void attributeBoxesAsTheyOpen_data()
