@@ -61,6 +61,7 @@ private slots:
         auto w = f.Wizard();
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("Tag Wizard"));
+        QVERIFY(w->isModal() && !(w->windowFlags() & Qt::WindowCloseButtonHint));   // no close box
         QCOMPARE(w->Tabs()->tabToolTip(W::FileAttributes),
                  QStringLiteral("How File Attributes are handled by the Tag Wizard"));
         // One page at a time, the others disabled.
