@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabBar>
@@ -38,12 +39,32 @@ QLabel* Wrapped(const QString& text, QWidget* parent)
     return label;
 }
 
+// The wrapped text of a check box: a click on it ticks or unticks the box, as on the box's own text.
+class BoxText : public QLabel
+{
+public:
+    BoxText(const QString& text, QCheckBox* box, QWidget* parent) : QLabel(text, parent), box_(box)
+    {
+        setWordWrap(true);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && box_->isEnabled())
+            box_->click();
+    }
+
+private:
+    QCheckBox* box_;
+};
+
 // A check box whose long text wraps in a label beside it; the box carries the text as its
 // accessible name.
 QCheckBox* WrappedCheckBox(const QString& text, QWidget* page, QVBoxLayout* into)
 {
     auto* box = new QCheckBox(page);
-    auto* label = Wrapped(text, page);
+    auto* label = new BoxText(text, box, page);
     box->setAccessibleName(text);
     auto* row = new QHBoxLayout;
     row->addWidget(box, 0, Qt::AlignTop);

@@ -77,8 +77,13 @@ private slots:
         w->LockSlider()->setValue(50);
         QCOMPARE(w->LockSlider()->value(), 39);
         QCOMPARE(w->LockLabel()->text(), QStringLiteral("39%"));
-        // The lock slider follows its box.
-        w->LockBox()->setChecked(false);
+        // The lock slider follows its box; a click on the box's wrapped text unticks it too.
+        QLabel* boxText = nullptr;
+        for (QLabel* label : w->PageWidget(W::Advanced)->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("Automatically set Lock Tags"))) boxText = label;
+        QVERIFY(boxText);
+        QTest::mouseClick(boxText, Qt::LeftButton);
+        QVERIFY(!w->LockBox()->isChecked());
         QVERIFY(!w->LockSlider()->isEnabled() && !w->LockLabel()->isEnabled());
 
         // A delete threshold of 1 leaves the lock slider only 0, from the opening on.
