@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vl::report {
 
@@ -28,6 +29,18 @@ struct FindChoices {
     FindCriterion criterion = FindCriterion::None;
     std::string text;                     // compared as typed, spaces included
 };
+
+// The text box is enabled by choosing a criterion that compares text; choosing "No match
+// criteria needed" again leaves it as it was.
+inline bool FindTextEnabled(bool enabledNow, FindCriterion chosen)
+{
+    return enabledNow || chosen != FindCriterion::None;
+}
+// The window's information label, set by the report for the selected entry.
+inline std::string FindInformationText(std::string_view entryText)
+{
+    return "This search will apply to all listed files under:\r\n" + std::string(entryText);
+}
 
 // Applies the choices under the entry at `scopePosition`; returns the number of entries
 // whose tag changed. The summary and the lock list file are refreshed once at the end.

@@ -51,6 +51,13 @@ std::vector<ScopeItem> WizardScopeList(const ScanReport& report)
     return items;
 }
 
+int ScopeRowOf(const std::vector<ScopeItem>& items, int32_t position)
+{
+    for (size_t row = 0; row < items.size(); ++row)
+        if (items[row].position == position) return int(row);
+    return -1;
+}
+
 std::string TagWizardStatistics::CountLabel(int32_t count)
 {
     return count == 0 ? "None" : std::to_string(count);

@@ -32,21 +32,54 @@ struct TagWizardChoices {
     static TagWizardChoices FromSettings(const KernelSettings& settings);
 };
 
-// One attribute's controls as the window opens them.
-struct AttributeControls {
-    bool ticked = false;
-    bool voidChosen = true;
-    int slider = 0;
-    int16_t value = 0;   // what "&Begin" saves
-};
-// `defaultSlider`: 30 for read-only, 45 for system and hidden.
-AttributeControls AttributeControlsFor(bool on, int16_t reduction, int defaultSlider);
-
 // An item of the category list and the tree position it stands for.
 struct ScopeItem {
     std::string text;
     int32_t position = 0;
 };
+
+// One attribute's controls (read-only, system or hidden) on the "File Attributes" page: its box,
+// the "Void the safety of the file" and "Reduce the safety percentage of the file by:" choices
+// and the slider. The window shows these fields and forwards the user's changes here.
+struct AttributeControls {
+    bool ticked = false;
+    bool voidChosen = true;
+    int slider = 0;
+    int16_t value = 0;   // what "&Begin" saves: 0 voids, otherwise the reduction
+
+    // Unticked, the attribute is left alone: both choices, the slider and its label are greyed.
+    bool ChoicesEnabled() const { return ticked; }
+    bool SliderEnabled() const { return ticked && !voidChosen; }
+
+    void Tick(bool on) { ticked = on; }
+    void ChooseVoid()
+    {
+        voidChosen = true;
+        value = 0;
+    }
+    void ChooseReduce()
+    {
+        voidChosen = false;
+        value = int16_t(slider);
+    }
+    // Moving the slider sets the value even while the void choice is selected.
+    void MoveSlider(int position)
+    {
+        slider = position;
+        value = int16_t(position);
+    }
+};
+// As the window opens them. `defaultSlider`: 30 for read-only, 45 for system and hidden.
+AttributeControls AttributeControlsFor(bool on, int16_t reduction, int defaultSlider);
+inline constexpr int kReadOnlySliderDefault = 30, kSystemSliderDefault = 45, kHiddenSliderDefault = 45;
+
+// The lock slider runs from 0 to one below the delete threshold.
+inline int LockSliderMaximum(int deleteTag) { return deleteTag - 1; }
+// A slider's value label.
+inline std::string PercentLabel(int value) { return std::to_string(value) + "%"; }
+// The category-list row that stands for a tree position; -1 when none does.
+int ScopeRowOf(const std::vector<ScopeItem>& items, int32_t position);
+
 // "All Category's", then every category that has entries, each followed by its scans.
 std::vector<ScopeItem> WizardScopeList(const ScanReport& report);
 

@@ -11,7 +11,10 @@
 #include "kernel/frmMsgBox.h"
 #include "platform/VersionNote.h"
 #include "report/frmReportLegend.h"
+#include "report/frmHiddenList.h"
 #include "report/frmResults.h"
+#include "report/frmSafeWizard.h"
+#include "report/frmTagSet.h"
 #include "reports/VersionCheck.h"
 #include "reports/frmFeedback.h"
 #include "scan/frmMain.h"
@@ -84,6 +87,21 @@ report::frmResults* KernelWindows::Report() const
     return qobject_cast<report::frmResults*>(Window(KernelWindow::Results));
 }
 
+report::frmSafeWizard* KernelWindows::TagWizard() const
+{
+    return qobject_cast<report::frmSafeWizard*>(Window(KernelWindow::TagWizard));
+}
+
+report::frmTagSet* KernelWindows::FindWindow() const
+{
+    return qobject_cast<report::frmTagSet*>(Window(KernelWindow::Find));
+}
+
+report::frmHiddenList* KernelWindows::LockListWindow() const
+{
+    return qobject_cast<report::frmHiddenList*>(Window(KernelWindow::LockList));
+}
+
 void KernelWindows::ShutDown(bool keepRunning)
 {
     for (size_t i = 0; i < windows_.size(); ++i) {
@@ -141,23 +159,6 @@ void KernelWindows::ShowSplash()
     splash->show();
     splash->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-report::ReportTools KernelWindows::OfferedTools() const
-{
-    if (!updater_) return 0;
-    return report::ReportTools(report::ReportTool::VersionCheck) | report::ReportTools(report::ReportTool::BugReport) |
-           report::ReportTools(report::ReportTool::Feedback);
-}
-
-void KernelWindows::OpenTool(report::ReportCommand command, int32_t)
-{
-    switch (command) {
-    case report::ReportCommand::CheckForNewVersion: CheckForNewVersion(); break;
-    case report::ReportCommand::ReportBug: OpenFeedback(reports::FeedbackKind::Bug); break;
-    case report::ReportCommand::SendFeedback: OpenFeedback(reports::FeedbackKind::Feedback); break;
-    default: break;
-    }
 }
 
 void KernelWindows::CheckForNewVersion()
@@ -252,6 +253,75 @@ void KernelWindows::WizardCancelled()
     Register(KernelWindow::Wizard, nullptr);
 }
 
+// --- the report's tools ---
+
+namespace {
+
+// The tools are windows of their own, not children of the report, so that ShutDown releases
+// each in its place; they open over the middle of the report.
+void CentreOver(QWidget& window, const QWidget& report)
+{
+    window.move(report.geometry().center() - window.rect().center());
+}
+
+} // namespace
+
+report::ReportTools KernelWindows::OfferedTools() const
+{
+    using report::ReportTool;
+    report::ReportTools tools = uint32_t(ReportTool::TagWizard) | uint32_t(ReportTool::Find) | uint32_t(ReportTool::LockList);
+    // The version check and the reports go through the updater; without one they stay disabled.
+    if (updater_)
+        tools |= uint32_t(ReportTool::VersionCheck) | uint32_t(ReportTool::BugReport) | uint32_t(ReportTool::Feedback);
+    return tools;
+}
+
+void KernelWindows::OpenTool(report::ReportCommand command, int32_t position)
+{
+    switch (command) {
+    case report::ReportCommand::CheckForNewVersion: CheckForNewVersion(); return;
+    case report::ReportCommand::ReportBug: OpenFeedback(reports::FeedbackKind::Bug); return;
+    case report::ReportCommand::SendFeedback: OpenFeedback(reports::FeedbackKind::Feedback); return;
+    default: break;
+    }
+    report::frmResults* results = Report();
+    if (!results) return;
+    switch (command) {
+    case report::ReportCommand::TagWizard: StartWizard(position); break;
+    case report::ReportCommand::Find:
+        // Made once and kept hidden between uses, so its choices last the whole run.
+        if (!FindWindow()) Register(KernelWindow::Find, new report::frmTagSet(*reportEngine_));
+        CentreOver(*FindWindow(), *results);
+        FindWindow()->ShowFor(position);
+        break;
+    case report::ReportCommand::EditLockList: {
+        if (QWidget* old = Window(KernelWindow::LockList)) old->deleteLater();
+        auto* window = new report::frmHiddenList(*reportEngine_);
+        Register(KernelWindow::LockList, window);
+        CentreOver(*window, *results);
+        window->ShowList();
+        break;
+    }
+    default: break;
+    }
+}
+
+void KernelWindows::StartWizard(int32_t itemIndex)
+{
+    report::frmResults* results = Report();
+    if (!results) return;
+    // Every opening starts from the settings as they are now, on the pages.
+    if (QWidget* old = Window(KernelWindow::TagWizard)) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto* wizard = new report::frmSafeWizard(
+        report::TagWizardContext{*reportEngine_, context_.settings, context_.store, messages_});
+    Register(KernelWindow::TagWizard, wizard);
+    CentreOver(*wizard, *results);
+    wizard->StartWizard(itemIndex);
+}
+
 // --- the run ---
 
 void KernelWindows::InitScan(bool quick)
@@ -311,7 +381,10 @@ void KernelWindows::StartRun()
     if (outcome == scan::ScanRun::Outcome::Completed && host_->LastBuildCompleted() && host_->completed) {
         const scan::CompletedScan completed = *host_->completed;
         AfterRun();
-        if (report::frmResults* report = Report()) report->ScanCompleted(completed);
+        if (report::frmResults* report = Report()) {
+            report->ScanCompleted(completed);
+            StartWizard(1);
+        }
     } else {
         AfterRun();
     }

@@ -28,7 +28,10 @@ class frmScan;
 }
 namespace report {
 class frmResults;
-}
+class frmSafeWizard;
+class frmTagSet;
+class frmHiddenList;
+} // namespace report
 namespace reports {
 class UpdaterLink;
 enum class FeedbackKind;
@@ -94,6 +97,11 @@ public:
     scan::frmMain* Wizard() const;
     scan::frmScan* ScanWindow() const;
     report::frmResults* Report() const;
+    report::frmSafeWizard* TagWizard() const;
+    report::frmTagSet* FindWindow() const;
+    report::frmHiddenList* LockListWindow() const;
+    // StartWizard: a new Tag Wizard over the entry at the tree position (1: the whole report).
+    void StartWizard(int32_t itemIndex);
     report::ScanReport* ReportEngine() const { return reportEngine_.get(); }
     const scan::ScanResults& Results() const { return results_; }
 

@@ -145,6 +145,52 @@ TEST(WizardAttributes, OpeningState)
     EXPECT_EQ(unticked.value, 25);
 }
 
+TEST(WizardAttributes, ControlsFollowTheUser)
+{
+    // Each row: opening state, then the user's steps; the enabled states and the value saved.
+    struct Case {
+        const char* name;
+        bool on;
+        int16_t reduction;
+        std::function<void(AttributeControls&)> steps;
+        bool choicesEnabled, sliderEnabled;
+        int slider;
+        int16_t saved;
+    } cases[] = {
+        {"reduce kept as opened", true, 25, [](AttributeControls&) {}, true, true, 25, 25},
+        {"void chosen", true, 25, [](AttributeControls& a) { a.ChooseVoid(); }, true, false, 25, 0},
+        {"reduce chosen takes the slider", true, 0, [](AttributeControls& a) { a.ChooseReduce(); }, true, true, 45, 45},
+        {"slider moved while void", true, 0, [](AttributeControls& a) { a.MoveSlider(60); }, true, false, 60, 60},
+        {"unticked greys everything", true, 25, [](AttributeControls& a) { a.Tick(false); }, false, false, 25, 25},
+        {"ticked again with void selected", false, 25, [](AttributeControls& a) { a.Tick(true); }, true, false, 25, 25},
+        {"ticked then reduce", false, 0,
+         [](AttributeControls& a) {
+             a.Tick(true);
+             a.ChooseReduce();
+         },
+         true, true, 45, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttributeControls a = AttributeControlsFor(c.on, c.reduction, kSystemSliderDefault);
+        c.steps(a);
+        EXPECT_EQ(a.ChoicesEnabled(), c.choicesEnabled);
+        EXPECT_EQ(a.SliderEnabled(), c.sliderEnabled);
+        EXPECT_EQ(a.slider, c.slider);
+        EXPECT_EQ(a.value, c.saved);
+    }
+}
+
+TEST(WizardPages, SlidersAndScopeRows)
+{
+    EXPECT_EQ(LockSliderMaximum(70), 69);
+    EXPECT_EQ(LockSliderMaximum(1), 0);
+    EXPECT_EQ(PercentLabel(40), "40%");
+    const std::vector<ScopeItem> items{{"All Category's", 1}, {"Junk", 2}, {">     Temp", 3}};
+    EXPECT_EQ(ScopeRowOf(items, 3), 2);
+    EXPECT_EQ(ScopeRowOf(items, 7), -1);   // a file's position: nothing is preselected
+}
+
 class Find : public ReportFixture {
 protected:
     int scan = 0, other = 0;
@@ -208,6 +254,21 @@ TEST_F(Find, MatchesPathsAndReplacesTags)
         EXPECT_EQ(FindAndTag(report, scope, f), c.changed);
         EXPECT_EQ(Picture(bak), c.changed ? kPictureDelete : kPictureCaution);
     }
+}
+
+TEST(FindWindow, TextBoxAndInformation)
+{
+    struct Case {
+        bool enabledNow;
+        FindCriterion chosen;
+        bool enabled;
+    } cases[] = {
+        {false, FindCriterion::None, false},        {false, FindCriterion::StartingWith, true},
+        {false, FindCriterion::Containing, true},   {false, FindCriterion::EndingWith, true},
+        {true, FindCriterion::None, true},   // choosing "No match criteria needed" again leaves it enabled
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindTextEnabled(c.enabledNow, c.chosen), c.enabled) << int(c.chosen);
+    EXPECT_EQ(FindInformationText("Temporary Files"), "This search will apply to all listed files under:\r\nTemporary Files");
 }
 
 TEST_F(Find, BothTagsLeaveLockedFilesAlone)

@@ -2,8 +2,12 @@
 // at QT_SCALE_FACTOR 1 and 2). Not a test: run by hand.
 //
 //   report_shots cover|root|category|scan|problem|properties|wizard|legend|editmenu|filemenu [seconds]
+//   report_shots tagwizard|tagwizard-advanced|tagwizard-attributes|tagwizard-search|find|locklist [seconds]
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTabBar>
@@ -15,7 +19,10 @@
 #include "kernel/Pictures.h"
 #include "report/DetailsPanel.h"
 #include "report/ReportMenuBar.h"
+#include "report/frmHiddenList.h"
 #include "report/frmReportLegend.h"
+#include "report/frmSafeWizard.h"
+#include "report/frmTagSet.h"
 
 using namespace vl::report;
 
@@ -70,6 +77,36 @@ int main(int argc, char** argv)
                              Qt::NoButton, Qt::NoModifier);
             QCoreApplication::sendEvent(popup, &move);
         });
+    }
+    // The report's tool windows over it.
+    std::unique_ptr<frmSafeWizard> tagWizard;
+    std::unique_ptr<frmTagSet> find;
+    std::unique_ptr<frmHiddenList> lockList;
+    if (state.startsWith(QLatin1String("tagwizard"))) {
+        tagWizard = std::make_unique<frmSafeWizard>(TagWizardContext{f.report, f.settings, f.store, f.messages.service},
+                                                    f.window.get());
+        tagWizard->StartWizard(1);
+        tagWizard->move(120, 100);
+        if (state.endsWith(QLatin1String("advanced"))) tagWizard->Tabs()->setCurrentIndex(frmSafeWizard::Advanced);
+        if (state.endsWith(QLatin1String("attributes")))
+            tagWizard->Tabs()->setCurrentIndex(frmSafeWizard::FileAttributes);
+        if (state.endsWith(QLatin1String("search"))) {
+            tagWizard->DeleteSlider()->setValue(60);
+            QTimer::singleShot(300, tagWizard.get(), [&tagWizard] { tagWizard->Begin(); });
+        }
+    } else if (state == QLatin1String("find")) {
+        find = std::make_unique<frmTagSet>(f.report, f.window.get());
+        find->ShowFor(f.report.Tree().PositionOf(f.EntryOf(QStringLiteral("scan"))));
+        find->CandidateOption(FindCandidates::FreeTags)->click();
+        find->CriterionOption(FindCriterion::EndingWith)->click();
+        find->MatchText()->setText(QStringLiteral(".tmp"));
+        find->move(120, 100);
+    } else if (state == QLatin1String("locklist")) {
+        f.report.ToggleLock(f.report.Tree().PositionOf(f.EntryOf(QStringLiteral("small"))));
+        lockList = std::make_unique<frmHiddenList>(f.report, f.window.get());
+        lockList->ShowList();
+        lockList->List()->item(0)->setSelected(true);
+        lockList->move(120, 100);
     }
     std::printf("%d\n", int(QApplication::applicationPid()));
     std::fflush(stdout);

@@ -3,6 +3,7 @@
 // from the wizard to the report and back.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTabBar>
@@ -18,7 +19,10 @@
 #include "report/DetailsPanel.h"
 #include "report/frmReportLegend.h"
 #include "report/ReportMenuBar.h"
+#include "report/frmHiddenList.h"
 #include "report/frmResults.h"
+#include "report/frmSafeWizard.h"
+#include "report/frmTagSet.h"
 #include "reports/frmFeedback.h"
 #include "scan/frmMain.h"
 #include "scan/frmScan.h"
@@ -227,6 +231,9 @@ private slots:
         QVERIFY(ended.wait(20000));
         QVERIFY(p.context.settings.ShowLegend);
         QVERIFY(Visible(results->Legend()));
+        // Every completed run opens the Tag Wizard on the whole report.
+        QVERIFY(Visible(p.windows.TagWizard()));
+        QCOMPARE(p.windows.TagWizard()->CategoryList()->currentIndex(), 0);
         QVERIFY(p.crash.records.empty());
     }
 
@@ -287,6 +294,37 @@ private slots:
             QCOMPARE(tree[file].picture, int16_t(12));
         }
         QCOMPARE(tree.FindText("C:\\waste\\notes.txt"), report::kNoEntry);
+
+        // The Tag Wizard opened on the whole report; with its defaults the files of 75 % are
+        // Delete-tagged and the one of 65 % stays Free.
+        report::frmSafeWizard* tagWizard = p.windows.TagWizard();
+        QVERIFY(Visible(tagWizard));
+        QVERIFY(tagWizard->isModal());
+        QCOMPARE(tagWizard->CategoryList()->currentText(), QStringLiteral("All Category's"));
+        tagWizard->BeginButton()->DoClick();
+        tagWizard->CloseButton()->DoClick();
+        QVERIFY(!tagWizard->isVisible());
+        QCOMPARE(tree[tree.FindText("C:\\waste\\a.tmp")].picture, int16_t(report::kPictureDelete));
+        QCOMPARE(tree[tree.FindText("C:\\waste\\c.part")].picture, int16_t(12));
+        QCOMPARE(engine.delFileCount, 2);
+
+        // The report's menu items open the tools for the selected entry.
+        results->Select(tree.ParentOf(tree.FindText("C:\\waste\\a.tmp")));
+        for (report::ReportCommand command : {report::ReportCommand::TagWizard, report::ReportCommand::Find})
+            QVERIFY(report::FindCommand(results->PrepareEditMenu(), command)->enabled);
+        results->Run(report::ReportCommand::TagWizard);
+        QVERIFY(p.windows.TagWizard() != tagWizard);
+        QCOMPARE(p.windows.TagWizard()->CategoryList()->currentText(), QStringLiteral(">     Temporary Files"));
+        p.windows.TagWizard()->CloseButton()->DoClick();
+        results->Run(report::ReportCommand::Find);
+        QVERIFY(Visible(p.windows.FindWindow()));
+        QVERIFY(p.windows.FindWindow()->Information()->text().endsWith(QStringLiteral("\nTemporary Files")));
+        p.windows.FindWindow()->CloseButton()->DoClick();
+        results->Select(firstFile);
+        QVERIFY(report::FindCommand(results->PrepareEditMenu(), report::ReportCommand::EditLockList)->enabled);
+        results->Run(report::ReportCommand::EditLockList);
+        QVERIFY(Visible(p.windows.LockListWindow()));
+        p.windows.LockListWindow()->CancelButton()->DoClick();
 
         // A file's three tabs, each showing its page.
         results->Select(firstFile);
