@@ -17,7 +17,10 @@ shift $(($# < 2 ? $# : 2))
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_FUZZ=ON -DVL_ENGINE_ONLY=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" --target fuzz -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -R '_regressions$'
+# Inputs kept under fuzz/regressions/TARGET/ are replayed first; without any there is nothing to run.
+if compgen -G "$root/fuzz/regressions/*/*" >/dev/null; then
+  ctest --test-dir "$build" --output-on-failure -R '_regressions$'
+fi
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
