@@ -1,69 +1,13 @@
 #include "launcher/CustomFilters.h"
 
-#include <algorithm>
-#include <stdexcept>
-
 #include "kernel/CrashGuard.h"
 #include "kernel/Helpers.h"
 #include "platform/Drives.h"
 #include "platform/Text.h"
-#include "platform/Walk.h"
+#include "scan/FolderSearch.h"
+#include "scan/MarkerWalk.h"
 
 namespace vl {
-namespace {
-
-// One folder and everything below it: a folder's files are checked before its subfolders are
-// entered, subfolders in the order listed.
-void Search(platform::WalkFolder& folder, std::string& path, const std::vector<std::string>& names,
-            const std::string& windowsFolder, const CustomFilterOptions& options, std::vector<char>& buffer,
-            std::vector<std::string>& found, FileFindPosition& at)
-{
-    if (options.doEvents) options.doEvents();
-    at.folder = path;
-    ++at.counter;
-    std::vector<std::string> subfolders;
-    folder.ForEachEntry(buffer, [&](const char* name, size_t length, platform::WalkEntryKind kind) {
-        if (kind == platform::WalkEntryKind::Unknown) {
-            platform::WalkStat st;
-            if (!folder.Stat(name, st)) return;
-            kind = st.isFolder ? platform::WalkEntryKind::Folder : platform::WalkEntryKind::File;
-        }
-        std::string entry(name, length);
-        at.file = entry;
-        if (kind == platform::WalkEntryKind::Folder) {
-            if (!EqualsIgnoreCase(path + entry, windowsFolder)) subfolders.push_back(std::move(entry));
-            return;
-        }
-        const std::string lower = ToLower(entry);
-        for (const std::string& n : names)
-            if (n == lower) found.push_back(WithoutTrailingBackslash(path));
-    });
-    for (const std::string& name : subfolders) {
-        platform::WalkFolder child;
-        if (!child.OpenChild(folder, name.c_str())) continue;
-        const size_t keep = path.size();
-        path += name + "\\";
-        Search(child, path, names, windowsFolder, options, buffer, found, at);
-        path.resize(keep);
-    }
-}
-
-} // namespace
-
-std::vector<std::string> FindMarkerFolders(const std::string& folder, const std::vector<std::string>& names,
-                                           const CustomFilterOptions& options, FileFindPosition* position)
-{
-    FileFindPosition own;
-    FileFindPosition& at = position ? *position : own;
-    std::vector<std::string> found;
-    auto host = platform::Drives::Get().ToHost(folder);
-    platform::WalkFolder root;
-    if (!host || !root.Open(*host)) return found;
-    std::string path = WithTrailingBackslash(folder);
-    std::vector<char> buffer;
-    Search(root, path, names, WithoutTrailingBackslash(options.windowsFolder), options, buffer, found, at);
-    return found;
-}
 
 bool ConfigureCustomFilters(ScanRegistry& registry, const CustomFilterOptions& options, CrashReporter& crash)
 {
@@ -92,35 +36,34 @@ bool ConfigureCustomFilters(ScanRegistry& registry, const CustomFilterOptions& o
 
             if (options.searchDrives && !searchList.empty()) {
                 line = 4;
-                std::vector<std::string> found;
-                FileFindPosition at;
+                // Every fixed disk is walked once for the markers of all scans together.
+                scan::MarkerWalkRules rules;
+                rules.names = searchList;
+                rules.skipFolder = options.windowsFolder;
+                if (options.doEvents) rules.folderPoint = [&] {
+                    options.doEvents();
+                    return true;
+                };
+                scan::MarkerWalk walk(std::move(rules));
                 for (const platform::Drive& d : platform::Drives::Get().List()) {
                     if (d.type != platform::DRIVE_FIXED) continue;
                     Guard(
-                        crash, "FileFind",
-                        [&] {
-                            auto more = FindMarkerFolders(std::string(1, d.letter) + ":\\", searchList, options, &at);
-                            found.insert(found.end(), more.begin(), more.end());
-                        },
+                        crash, "FileFind", [&] { walk.Walk(std::string(1, d.letter) + ":\\"); },
                         [&](ErrorRecord& r) {
-                            r.value1 = at.file;
-                            r.value2 = at.folder;
-                            r.value3 = std::to_string(at.counter);
+                            r.value1 = walk.Position().entry;
+                            r.value2 = walk.Position().folder;
+                            r.value3 = std::to_string(walk.Position().folders);
                         });
                 }
                 line = 5;
                 for (scanIndex = 1; scanIndex <= registry.Scans.Count(); ++scanIndex) {
                     ScanDef& scan = registry.Scans[scanIndex];
                     if (!scan.Has(ScanMatch::MatchUserFolder) || !scan.Locations.at(1).empty()) continue;
-                    if (scan.MarkerFile1.empty()) continue;
                     // A later matching folder replaces an earlier one.
-                    for (const std::string& folder : found) {
-                        const std::string base = WithTrailingBackslash(folder);
-                        if (PathExists(base + scan.MarkerFile1) &&
-                            (scan.MarkerFile2.empty() || PathExists(base + scan.MarkerFile2))) {
-                            scan.Locations.at(1) = folder;
-                            scan.Selected = true;
-                        }
+                    for (const std::string& folder : walk.Found()) {
+                        if (!scan::HoldsMarkerFiles(folder, scan)) continue;
+                        scan.Locations.at(1) = folder;
+                        scan.Selected = true;
                     }
                 }
             }

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "kernel/ErrorRecord.h"
 #include "scanreg/ScanRegistry.h"
@@ -23,20 +22,9 @@ struct CustomFilterOptions {
 };
 
 // Fills Locations(1) and Selected of the MatchUserFolder scans. Faults go to the crash report
-// (location "DoFrame", or "FileFind" inside the disk search); false then.
+// (location "DoFrame", or "FileFind" inside the disk search); false then. The disk search is
+// the marker walk of scan/MarkerWalk.h with the first run's rules: all names at once, the
+// Windows folder left out.
 bool ConfigureCustomFilters(ScanRegistry& registry, const CustomFilterOptions& options, CrashReporter& crash);
-
-// Where FileFind is, for the crash report: the file it looked at last, its folder and the
-// number of folders searched.
-struct FileFindPosition {
-    std::string file;
-    std::string folder;
-    int counter = 0;
-};
-
-// FileFind: the folders below `folder` (Windows-style) that hold a file named like an entry of
-// `names` (lower case), in the order found; a folder holding two such files is listed twice.
-std::vector<std::string> FindMarkerFolders(const std::string& folder, const std::vector<std::string>& names,
-                                           const CustomFilterOptions& options, FileFindPosition* position = nullptr);
 
 } // namespace vl

@@ -4,6 +4,7 @@
 #include "platform/Drives.h"
 #include "platform/Text.h"
 #include "platform/Walk.h"
+#include "scan/MarkerWalk.h"
 #include "scan/Pacing.h"
 #include "scan/ScanProgress.h"
 #include "scanreg/ScanRegistry.h"
@@ -14,56 +15,6 @@ namespace {
 using platform::WalkEntryKind;
 using platform::WalkFolder;
 using platform::WalkStat;
-
-class MarkerWalk {
-public:
-    MarkerWalk(std::string searched, Pacing& pacing, ProgressState& progress)
-        : searched_(std::move(searched)), pacing_(pacing), progress_(progress)
-    {
-    }
-
-    // Walks one folder (open, with its text ending in "\") and everything below it.
-    void Walk(WalkFolder& folder, std::string& path, bool firstLevel)
-    {
-        if (!pacing_.WalkPoint()) return;
-        std::vector<std::string> subfolders;
-        folder.ForEachEntry(buffer_, [&](const char* name, size_t length, WalkEntryKind kind) {
-            WalkStat st;
-            if (kind == WalkEntryKind::Unknown) {
-                // An entry that vanished is passed over; the rest of the drive is still searched.
-                if (!folder.Stat(name, st)) return;
-                kind = st.isFolder ? WalkEntryKind::Folder : WalkEntryKind::File;
-            }
-            if (kind == WalkEntryKind::Folder) {
-                subfolders.emplace_back(name, length);
-                return;
-            }
-            // Only names are compared while walking; the length is read for a match alone.
-            if (length == searched_.size() && EqualsIgnoreCase(std::string_view(name, length), searched_) &&
-                folder.Stat(name, st))
-                candidates.push_back(WithoutTrailingBackslash(path));
-        });
-        for (const std::string& name : subfolders) {
-            if (pacing_.Cancelled()) return;
-            if (firstLevel) progress_.AdvancePhase();
-            WalkFolder sub;
-            if (!sub.OpenChild(folder, name.c_str())) continue;
-            const size_t keep = path.size();
-            path += name;
-            path += '\\';
-            Walk(sub, path, false);
-            path.resize(keep);
-        }
-    }
-
-    std::vector<std::string> candidates;
-
-private:
-    std::string searched_;
-    Pacing& pacing_;
-    ProgressState& progress_;
-    std::vector<char> buffer_;
-};
 
 std::vector<const platform::Drive*> FixedDrives()
 {
@@ -132,14 +83,18 @@ std::string FindScanFolder(const ScanRegistry& registry, int intScanIndex, Pacin
         }
         progress.SetPhase(0, rootFolders);
 
-        MarkerWalk walk(ToLower(scan.MarkerFile1), pacing, progress);
+        MarkerWalkRules rules;
+        rules.names = {ToLower(scan.MarkerFile1)};
+        // Only names are compared while walking; the length is read for a match alone.
+        rules.requireLength = true;
+        rules.folderPoint = [&] { return pacing.WalkPoint(); };
+        rules.firstLevelStep = [&] { progress.AdvancePhase(); };
+        MarkerWalk walk(std::move(rules));
         for (const platform::Drive* d : drives) {
-            WalkFolder root;
-            std::string path = std::string(1, d->letter) + ":\\";
-            if (root.Open(d->hostRoot)) walk.Walk(root, path, true);
+            walk.Walk(std::string(1, d->letter) + ":\\");
             if (pacing.Cancelled()) return finish(std::string());
         }
-        candidates = std::move(walk.candidates);
+        candidates = walk.TakeFound();
     }
 
     std::string result;

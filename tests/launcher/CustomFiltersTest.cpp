@@ -2,6 +2,7 @@
 
 #include "launcher/CustomFilters.h"
 #include "platform/Registry.h"
+#include "scan/MarkerWalk.h"
 #include "support/TestHome.h"
 
 namespace vl {
@@ -91,8 +92,11 @@ TEST_F(CustomFilters, MarkerSearchTakesTheLastMatchingFolderAndSkipsTheWindowsFo
     EXPECT_EQ(registry.Scans[one].Locations[1], "C:\\a\\deep");
     EXPECT_EQ(registry.Scans[two].Locations[1], "C:\\a\\deep\\sub");
 
-    auto found = FindMarkerFolders("C:\\", {"app.cfg"}, CustomFilterOptions{true, "C:\\WIN\\", {}});
-    EXPECT_EQ(found, (std::vector<std::string>{"C:\\a", "C:\\a\\deep"}));
+    // The first run's rules of the one marker walk: all names at once, a folder noted once per
+    // name it holds, the Windows folder left out.
+    scan::MarkerWalk walk({{"app.cfg", "second.dat"}, "C:\\WIN\\", false, {}, {}});
+    ASSERT_TRUE(walk.Walk("C:\\"));
+    EXPECT_EQ(walk.Found(), (std::vector<std::string>{"C:\\a", "C:\\a\\deep", "C:\\a\\deep"}));
 }
 
 TEST_F(CustomFilters, WithoutTheDiskSearchOnlyTheRegistryCounts)
