@@ -68,7 +68,7 @@ struct LauncherContext {
 
 // "/UNINSTALL": asks whether the settings and the lock list go too; the main program and the
 // task files go in any case. Files that are missing or cannot be deleted are passed over.
-void RemoveInstallation(const LauncherContext& context, Messages& messages);
+void RemoveInstallation(LauncherContext& context, Messages& messages);
 
 // Starts program folder + "vlkernel.exe /VERIFIED" without waiting; when it cannot be started
 // the "Critical Error" message names the system's reason. True when it started.
@@ -104,12 +104,14 @@ public:
     void SetInstanceName(std::string name) { instanceName_ = std::move(name); }
 
     // Runs the start-up from the program's host folder. Ended: the launcher has ended (or, in
-    // a program, would have); WindowShown: the window leads on from here.
+    // a program, would have); WindowShown: the window leads on from here. A fault goes to the
+    // crash report with the location "Form_Load".
     LaunchOutcome Run(std::string_view commandLine, const std::string& programHostFolder);
 
     StartDecision Decision() const { return decision_; }
 
 private:
+    LaunchOutcome Steps(std::string_view commandLine, const std::string& programHostFolder);
     LaunchOutcome End();
 
     LauncherContext& context_;

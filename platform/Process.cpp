@@ -59,11 +59,14 @@ public:
 };
 
 std::optional<int> Spawn(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& folder, bool quiet)
+                         const std::string& folder, bool quiet, int* error = nullptr)
 {
+    int ignored = 0;
+    int& failure = error ? *error : ignored;
+    failure = ENOENT;
     if (program.empty()) return std::nullopt;
     SpawnSetup setup;
-    if (!folder.empty() && posix_spawn_file_actions_addchdir_np(&setup.actions_, folder.c_str()) != 0)
+    if (!folder.empty() && (failure = posix_spawn_file_actions_addchdir_np(&setup.actions_, folder.c_str())) != 0)
         return std::nullopt;
     posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (quiet) {
@@ -90,7 +93,7 @@ std::optional<int> Spawn(const std::string& program, const std::vector<std::stri
 
     // glibc reports a failed exec (missing program, bad folder) as the spawn's own result.
     pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), &setup.actions_, &setup.attributes_, argv.data(), environ) != 0)
+    if ((failure = posix_spawnp(&pid, program.c_str(), &setup.actions_, &setup.attributes_, argv.data(), environ)) != 0)
         return std::nullopt;
     return int(pid);
 }
@@ -130,11 +133,11 @@ std::string HostProgramName(std::string_view windowsFileName)
 }
 
 std::optional<int> StartProgram(const std::string& hostProgram, const std::vector<std::string>& arguments,
-                                const std::string& hostWorkingFolder)
+                                const std::string& hostWorkingFolder, int* error)
 {
     std::lock_guard lock(childrenMutex);
     ReapFinishedLocked();
-    const auto pid = Spawn(hostProgram, arguments, hostWorkingFolder, false);
+    const auto pid = Spawn(hostProgram, arguments, hostWorkingFolder, false, error);
     if (pid) children.insert(*pid);
     return pid;
 }

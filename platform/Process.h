@@ -13,9 +13,10 @@ namespace vl::platform {
 std::string HostProgramName(std::string_view windowsFileName);
 
 // Starts a program detached, in the given working folder (host paths); its process id,
-// or no value when it could not be started.
+// or no value when it could not be started (then `error`, when given, holds the reason's
+// error number).
 std::optional<int> StartProgram(const std::string& hostProgram, const std::vector<std::string>& arguments,
-                                const std::string& hostWorkingFolder);
+                                const std::string& hostWorkingFolder, int* error = nullptr);
 
 // True while the process exists (and has not been reaped as ours).
 bool ProcessAlive(int pid);

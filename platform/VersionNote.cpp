@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <elf.h>
+#include <filesystem>
+#include <link.h>
 #include <fstream>
 #include <vector>
 
@@ -70,6 +72,48 @@ FileVersion OwnVersion()
 {
     static const FileVersion own = ReadVersionNote("/proc/self/exe").value_or(FileVersion{});
     return own;
+}
+
+std::optional<FileVersion> LibraryFileVersion(const std::string& fileName, const std::string& soName)
+{
+    const std::string prefix = soName + ".";
+    if (fileName.size() <= prefix.size() || fileName.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    unsigned parts[3] = {0, 0, 0};
+    size_t at = prefix.size();
+    for (int i = 0; i < 3; ++i) {
+        const size_t start = at;
+        while (at < fileName.size() && fileName[at] >= '0' && fileName[at] <= '9' && at - start < 9)
+            parts[i] = parts[i] * 10 + unsigned(fileName[at++] - '0');
+        if (at == start) {
+            if (i == 0) return std::nullopt;
+            break;
+        }
+        if (at >= fileName.size() || fileName[at] != '.') break;
+        ++at;
+    }
+    return FileVersion{parts[0], parts[1], parts[2]};
+}
+
+std::optional<FileVersion> LoadedLibraryVersion(const std::string& soName)
+{
+    struct Search {
+        const std::string& soName;
+        std::optional<FileVersion> found;
+    } search{soName, std::nullopt};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto& s = *static_cast<Search*>(data);
+            if (!info->dlpi_name || !*info->dlpi_name) return 0;
+            std::error_code error;
+            // The loader names the library by its short name; the file it resolves to carries the
+            // full version.
+            const auto file = std::filesystem::canonical(info->dlpi_name, error);
+            if (error) return 0;
+            s.found = LibraryFileVersion(file.filename().string(), s.soName);
+            return s.found ? 1 : 0;
+        },
+        &search);
+    return search.found;
 }
 
 } // namespace vl::platform

@@ -1,6 +1,7 @@
 #include "reports/UpdaterLink.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "kernel/Helpers.h"
@@ -19,7 +20,12 @@ std::string VersionText(const platform::FileVersion& version)
 std::optional<int> SystemProcessStarter::Start(const std::string& hostProgram,
                                                const std::vector<std::string>& arguments, const std::string& hostFolder)
 {
-    return platform::StartProgram(hostProgram, arguments, hostFolder);
+    return platform::StartProgram(hostProgram, arguments, hostFolder, &failure_);
+}
+
+std::string SystemProcessStarter::FailureText() const
+{
+    return std::strerror(failure_);
 }
 
 bool SystemProcessStarter::Running(int processId)
@@ -51,11 +57,7 @@ bool UpdaterLink::Run(std::string_view taskName, std::string_view mode,
     DeleteRequestFiles(taskName);
     bool written =
         !variables || platform::WriteWholeFile(ProgramFile(kVariablesFileName), updater::WriteVariables(*variables));
-    if (written) {
-        // The pack has shown its own message when the task file cannot be had.
-        const std::optional<Resource> task = pack_.GetResource(taskName);
-        written = task && !task->isPicture && platform::WriteWholeFile(ProgramFile(taskName), task->text);
-    }
+    if (written) written = WriteTask(taskName);
     std::optional<int> process;
     if (written) process = StartUpdater({std::string(mode), std::string(taskName)});
     if (process) {
@@ -70,6 +72,20 @@ bool UpdaterLink::Run(std::string_view taskName, std::string_view mode,
     }
     DeleteRequestFiles(taskName);
     return process.has_value();
+}
+
+bool UpdaterLink::WriteTask(std::string_view taskName)
+{
+    // The pack has shown its own message when the task file cannot be had.
+    const std::optional<Resource> task = pack_.GetResource(taskName);
+    return task && !task->isPicture && platform::WriteWholeFile(ProgramFile(taskName), task->text);
+}
+
+bool UpdaterLink::HandOver(std::string_view taskName, std::string_view mode)
+{
+    const std::string path = ProgramFile(taskName);
+    if (PathExists(path)) platform::DeleteFile(path);
+    return WriteTask(taskName) && StartUpdater({std::string(mode), std::string(taskName)}).has_value();
 }
 
 bool UpdaterLink::Start(const std::vector<std::string>& arguments)

@@ -36,6 +36,8 @@ public:
     virtual std::optional<int> Start(const std::string& hostProgram, const std::vector<std::string>& arguments,
                                      const std::string& hostFolder) = 0;
     virtual bool Running(int processId) = 0;
+    // The system's description of why the last Start failed.
+    virtual std::string FailureText() const = 0;
 };
 
 // Real processes, started detached in a normal window.
@@ -45,6 +47,10 @@ public:
     std::optional<int> Start(const std::string& hostProgram, const std::vector<std::string>& arguments,
                              const std::string& hostFolder) override;
     bool Running(int processId) override;
+    std::string FailureText() const override;
+
+private:
+    int failure_ = 0;
 };
 
 struct UpdaterLinkHooks {
@@ -74,10 +80,16 @@ public:
     // Starts the updater with the given arguments and does not wait (the upgrade hand-over).
     bool Start(const std::vector<std::string>& arguments);
 
+    // Writes the task file `taskName` from the resource pack (an old one deleted first) and
+    // starts the updater with `mode` and its name without waiting: the updater takes over and
+    // the caller ends. False when the file could not be written or the updater not started.
+    bool HandOver(std::string_view taskName, std::string_view mode);
+
     // A file of the program folder (Windows-style).
     std::string ProgramFile(std::string_view name) const;
 
 private:
+    bool WriteTask(std::string_view taskName);
     std::optional<int> StartUpdater(const std::vector<std::string>& arguments);
 
     const Folders& folders_;

@@ -65,15 +65,25 @@ StartupOutcome PrepareFolders(KernelContext& context, const StartupHooks& hooks,
     // zlib is named as this build calls it, so the message names the file the user can find.
     if (!RequireFile(folders.AppFolder + platform::HostProgramName("zlibvl.dll"), hooks)) return StartupOutcome::Ended;
 
+    if (OpenResourcePack(context.pack, folders, hooks) != StartupOutcome::Ready) return StartupOutcome::Ended;
+    return PrepareSystemFolders(folders, hooks);
+}
+
+StartupOutcome OpenResourcePack(std::unique_ptr<ResourcePack>& pack, const Folders& folders, const StartupHooks& hooks)
+{
     // The pack keeps its shutdown for every later GetResource, long after this call: it holds
     // its own copy of the program's, and the flag that tells this call the pack ended the run.
     auto ended = std::make_shared<bool>(false);
-    context.pack = std::make_unique<ResourcePack>(folders, hooks.messages, [ended, shutDown = hooks.shutDown] {
+    pack = std::make_unique<ResourcePack>(folders, hooks.messages, [ended, shutDown = hooks.shutDown] {
         *ended = true;
         if (shutDown) shutDown();
     });
-    if (!context.pack->OpenPack(folders.AppFolder + "vlpro.pak") || *ended) return StartupOutcome::Ended;
+    if (!pack->OpenPack(folders.AppFolder + "vlpro.pak") || *ended) return StartupOutcome::Ended;
+    return StartupOutcome::Ready;
+}
 
+StartupOutcome PrepareSystemFolders(Folders& folders, const StartupHooks& hooks)
+{
     const auto& drives = platform::Drives::Get();
     struct {
         std::optional<std::string> value;

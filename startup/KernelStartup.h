@@ -52,6 +52,13 @@ bool RequireFile(const std::string& path, const StartupHooks& hooks);
 // temporary folders.
 StartupOutcome PrepareFolders(KernelContext& context, const StartupHooks& hooks, const std::string& programHostFolder);
 
+// Opens "vlpro.pak" of the program folder into `pack`; Ended after the pack's own message.
+StartupOutcome OpenResourcePack(std::unique_ptr<ResourcePack>& pack, const Folders& folders, const StartupHooks& hooks);
+
+// The Windows, system and temporary folders, upper-cased with a trailing "\"; the matching
+// "Unable to determine ..." message and the end when the platform has none for one of them.
+StartupOutcome PrepareSystemFolders(Folders& folders, const StartupHooks& hooks);
+
 // The scan registry with its order, the category and scan selections, the settings and the
 // sounds of the user's scheme.
 StartupOutcome LoadKernelData(KernelContext& context, const StartupHooks& hooks);

@@ -1,7 +1,9 @@
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <signal.h>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Process.h"
+#include "platform/VersionNote.h"
 #include "platform/Sound.h"
 #include "support/TestHome.h"
 
@@ -78,6 +81,33 @@ TEST(Process, KernelReleaseNumbers)
     const KernelVersion running = GetKernelVersion();
     EXPECT_EQ(running.sysname, "Linux");
     EXPECT_GE(running.major, 3u);
+}
+
+TEST(Process, LoadedLibraryVersionComesFromTheLibraryFileName)
+{
+    const struct {
+        const char* file;
+        std::optional<std::array<unsigned, 3>> version;
+    } cases[] = {
+        {"libQt6Widgets.so.6.4.2", std::array<unsigned, 3>{6, 4, 2}},
+        {"libQt6Widgets.so.5.15", std::array<unsigned, 3>{5, 15, 0}},
+        {"libQt6Widgets.so.6", std::array<unsigned, 3>{6, 0, 0}},
+        {"libQt6Widgets.so", std::nullopt},
+        {"libQt6Widgets.so.x", std::nullopt},
+        {"libQt6WidgetsX.so.6.4.2", std::nullopt},
+    };
+    for (const auto& k : cases) {
+        const auto v = LibraryFileVersion(k.file, "libQt6Widgets.so");
+        ASSERT_EQ(v.has_value(), k.version.has_value()) << k.file;
+        if (v) {
+            EXPECT_EQ((std::array<unsigned, 3>{v->major, v->minor, v->revision}), *k.version) << k.file;
+        }
+    }
+    // Every test program has the C++ library loaded, under a file name with its full version.
+    const auto cpp = LoadedLibraryVersion("libstdc++.so");
+    ASSERT_TRUE(cpp.has_value());
+    EXPECT_EQ(cpp->major, 6u);
+    EXPECT_FALSE(LoadedLibraryVersion("libnot-loaded-here.so").has_value());
 }
 
 TEST(Process, StartedProgramRunsDetachedInItsFolderAndIsReaped)

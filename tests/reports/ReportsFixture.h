@@ -55,10 +55,12 @@ public:
         --polls;
         return true;
     }
+    std::string FailureText() const override { return failureText; }
 
     std::vector<UpdaterStart> starts;
     std::function<void(const UpdaterStart&)> onStart; // what the updater does (writes version.dat, ...)
     bool canStart = true;
+    std::string failureText = "No such file or directory"; // the reason given when it cannot start
     int pollsWhileRunning = 2;
     int polls = 0;
 };

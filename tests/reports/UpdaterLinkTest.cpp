@@ -28,6 +28,20 @@ TEST_F(UpdaterLinkTest, WritesTheFilesStartsTheUpdaterWaitsAndDeletesThem)
     EXPECT_FALSE(Exists("feedback.var"));
 }
 
+TEST_F(UpdaterLinkTest, HandOverLeavesTheTaskFileToTheUpdaterWithoutWaiting)
+{
+    vl::test::TestHome::WriteFile(app / "comctl.qnl", "stale task");
+    ASSERT_TRUE(link.HandOver("comctl.qnl", "/E"));
+    ASSERT_EQ(updater.starts.size(), 1u);
+    EXPECT_EQ(updater.starts[0].arguments, (std::vector<std::string>{"/E", "comctl.qnl"}));
+    EXPECT_EQ(updater.starts[0].taskFile, PackedTask("comctl.qnl"));
+    EXPECT_EQ(updater.polls, updater.pollsWhileRunning) << "not waited for";
+    EXPECT_TRUE(Exists("comctl.qnl")) << "the updater reads it after we have ended";
+
+    updater.canStart = false;
+    EXPECT_FALSE(link.HandOver("comctl.qnl", "/E"));
+}
+
 TEST_F(UpdaterLinkTest, ARequestWithoutVariablesLeavesNoStaleVariablesFile)
 {
     vl::test::TestHome::WriteFile(app / "feedback.var", updater::WriteVariables({{"%id%", "stale"}}));

@@ -1,0 +1,369 @@
+#include "launcher/frmIntro.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+
+#include "controls/Canvas.h"
+#include "kernel/EmbossedLabel.h"
+#include "pack/ResourcePack.h"
+#include "reports/UpdaterLink.h"
+
+namespace vl {
+namespace {
+
+constexpr int kWidth = 529, kHeight = 389;
+constexpr int kBanner = 49, kStrip = 112;
+const QRect kPageArea(kStrip + 12, kBanner + 10, kWidth - kStrip - 24, kHeight - kBanner - 60);
+const QColor kYellow(255, 255, 0);
+const QColor kGrey(128, 128, 128);
+
+QString Text(std::string_view text)
+{
+    // Message texts keep CR LF; a label shows plain line breaks.
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).replace("\r\n", "\n");
+}
+
+QLabel* BodyLabel(QWidget* parent, QRect geometry)
+{
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setStyleSheet("color: rgb(255, 255, 0); background: transparent;");
+    label->setFont(orlunde::ControlFont());
+    label->setGeometry(geometry);
+    label->setMouseTracking(true);
+    return label;
+}
+
+} // namespace
+
+std::array<QImage, 3> ButtonLibrary()
+{
+    // A rounded plate on pure red: the red corners become the key colour when prepared.
+    const std::array<std::pair<QColor, QColor>, 3> looks = {
+        std::pair{QColor(0, 0, 128), QColor(90, 90, 200)},   // normal
+        std::pair{QColor(0, 0, 190), QColor(150, 150, 255)}, // highlighted
+        std::pair{QColor(0, 0, 80), QColor(60, 60, 140)},    // pressed
+    };
+    std::array<QImage, 3> images;
+    for (size_t i = 0; i < images.size(); ++i) {
+        QImage image(97, 25, QImage::Format_RGB32);
+        image.fill(qRgb(255, 0, 0));
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(0, 0, 96, 24), 11, 11);
+        p.fillPath(plate, looks[i].first);
+        p.setPen(looks[i].second);
+        p.drawPath(plate);
+        images[i] = image;
+    }
+    return images;
+}
+
+// --- the picture button ---
+
+PictureButton::PictureButton(frmIntro& owner, int index, QString caption, QWidget* parent)
+    : QWidget(parent), owner_(owner), index_(index), caption_(std::move(caption))
+{
+    setMouseTracking(true);
+    setFixedSize(owner_.images_[0].size());
+    setToolTip(caption_);
+    setAccessibleName(caption_);
+}
+
+void PictureButton::SetCaption(QString caption)
+{
+    caption_ = std::move(caption);
+    setToolTip(caption_);
+    setAccessibleName(caption_);
+    update();
+}
+
+QRect PictureButton::CaptionRect() const
+{
+    const QFontMetrics metrics(orlunde::ControlFont(true));
+    QRect r = metrics.boundingRect(caption_);
+    r.moveCenter(rect().center());
+    return r;
+}
+
+bool PictureButton::Inside(QPoint point) const
+{
+    return CaptionRect().contains(point) || InsideShape(owner_.images_[0], point, frmIntro::kKeyColour);
+}
+
+void PictureButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, owner_.images_[size_t(owner_.states_.State(index_))]);
+    p.setFont(orlunde::ControlFont(true));
+    p.setPen(Qt::white);
+    p.drawText(rect(), Qt::AlignCenter, caption_);
+}
+
+void PictureButton::mouseMoveEvent(QMouseEvent* event)
+{
+    owner_.PointerOver(index_, Inside(event->position().toPoint()));
+}
+
+void PictureButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) owner_.Pressed(index_);
+}
+
+// --- the window ---
+
+frmIntro::frmIntro(IntroHooks hooks, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::Tool), hooks_(std::move(hooks))
+{
+    const std::array<QImage, 3> library = ButtonLibrary();
+    for (size_t i = 0; i < images_.size(); ++i) images_[i] = PrepareButtonImage(library[i], kKeyColour);
+
+    setWindowTitle(QString::fromUtf8(kLauncherTitle.data(), qsizetype(kLauncherTitle.size())));
+    setFixedSize(kWidth, kHeight);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setFont(orlunde::ControlFont());
+    setMouseTracking(true);
+
+    auto* banner = new QWidget(this);
+    banner->setGeometry(0, 0, kWidth, kBanner);
+    banner->setAutoFillBackground(true);
+    QPalette navy = banner->palette();
+    navy.setColor(QPalette::Window, QColor(0, 0, 128));
+    banner->setPalette(navy);
+    title_ = new EmbossedLabel(Qt::white, Qt::black, Qt::AlignLeft | Qt::AlignVCenter, banner);
+    QFont titleFont = orlunde::ControlFont(true);
+    titleFont.setPointSizeF(15.75);
+    title_->setFont(titleFont);
+    title_->setGeometry(kStrip + 8, 6, kWidth - kStrip - 16, kBanner - 12);
+
+    auto* strip = new QLabel(this);
+    strip->setGeometry(0, kBanner, kStrip, kHeight - kBanner);
+    strip->setStyleSheet("background: white;");
+    strip->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    if (hooks_.context.pack)
+        if (auto side = hooks_.context.pack->GetResource("side"); side && side->isPicture)
+            strip->setPixmap(QPixmap::fromImage(side->picture));
+
+    pages_ = new QStackedWidget(this);
+    pages_->setGeometry(kPageArea);
+    pages_->setMouseTracking(true);
+    pages_->installEventFilter(this);
+    for (int page = 0; page <= 11; ++page) {
+        pageWidgets_[size_t(page)] = MakePage(page);
+        pages_->addWidget(pageWidgets_[size_t(page)]);
+    }
+
+    buttons_[ContinueButton] = new PictureButton(*this, ContinueButton, "Continue", this);
+    buttons_[ContinueButton]->move(kWidth - 97 - 14, kHeight - 25 - 14);
+    auto* componentPage = pageWidgets_[2];
+    buttons_[DownloadButton] = new PictureButton(*this, DownloadButton, "Download", componentPage);
+    buttons_[DownloadButton]->move(20, kPageArea.height() - 40);
+    buttons_[ExitButton] = new PictureButton(*this, ExitButton, "Exit", componentPage);
+    buttons_[ExitButton]->move(140, kPageArea.height() - 40);
+}
+
+frmIntro::~frmIntro() = default;
+
+QWidget* frmIntro::MakePage(int page)
+{
+    auto* widget = new QWidget;
+    widget->setMouseTracking(true);
+    widget->installEventFilter(this);
+    const int w = kPageArea.width(), h = kPageArea.height();
+    const bool tutorial = page >= 5;
+    if (page == 0) {
+        // The welcome text is drawn over a dark grey copy of itself.
+        auto* welcome = new EmbossedLabel(kYellow, QColor(64, 64, 64), Qt::AlignLeft | Qt::AlignTop, widget);
+        welcome->setFont(orlunde::ControlFont());
+        welcome->setGeometry(0, 0, w, h);
+        welcome->SetWrapWidth(w);
+        welcome->setText(Text(IntroPageContent(0).text));
+        welcome->setMouseTracking(true);
+        welcome->installEventFilter(this);
+        return widget;
+    }
+    if (page == 1) {
+        auto* frame = new QLabel("Progress", widget);
+        frame->setStyleSheet("color: white;");
+        frame->setGeometry(0, 0, w, 20);
+        for (int line = 0; line < 4; ++line) {
+            statusTicks_[size_t(line)] = new QLabel(widget);
+            statusTicks_[size_t(line)]->setGeometry(8, 30 + line * 26, 18, 18);
+            statusTicks_[size_t(line)]->setStyleSheet("color: rgb(0, 200, 0);");
+            statusLines_[size_t(line)] = BodyLabel(widget, QRect(30, 30 + line * 26, w - 30, 20));
+            statusLines_[size_t(line)]->setText(Text(kConfigurationStatusLines[size_t(line)]));
+        }
+        texts_[1] = BodyLabel(widget, QRect(0, 150, w, 20));
+        texts_[1]->setText(Text(IntroPageContent(1).text));
+        return widget;
+    }
+    if (page == 10) return widget;   // exists, never shown
+    const int sideWidth = tutorial ? w / 2 : w;
+    sides_[size_t(page)] = BodyLabel(widget, QRect(tutorial ? sideWidth + 8 : 0, 0, tutorial ? w - sideWidth - 8 : w, 120));
+    texts_[size_t(page)] = BodyLabel(widget, QRect(0, tutorial ? 130 : 0, w, tutorial ? h - 130 : h - 60));
+    if (page == 3) sides_[3]->setGeometry(0, 150, w, h - 150);
+    if (page == 4) {
+        tutorialYes_ = new QRadioButton(Text(kTutorialChoiceYes), widget);
+        tutorialNo_ = new QRadioButton(Text(kTutorialChoiceNo), widget);
+        for (auto* choice : {tutorialYes_, tutorialNo_}) choice->setStyleSheet("color: rgb(255, 255, 0);");
+        tutorialYes_->setGeometry(10, 110, w - 10, 22);
+        tutorialNo_->setGeometry(10, 136, w - 10, 22);
+        tutorialYes_->setChecked(true);
+    }
+    return widget;
+}
+
+void frmIntro::ShowWelcome() { Open(false, 0); }
+void frmIntro::ShowComponentUpdate() { Open(false, 2); }
+void frmIntro::ShowTutorial() { Open(true, 5); }
+
+void frmIntro::Open(bool tutorial, int page)
+{
+    flow_.emplace(tutorial, page);
+    states_.MoveOverBackground();
+    ShowPage();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
+    show();
+}
+
+void frmIntro::ShowPage()
+{
+    const int page = flow_->Page();
+    const IntroPage& content = IntroPageContent(page);
+    title_->setText(Text(content.title));
+    if (texts_[size_t(page)] && page != 1) texts_[size_t(page)]->setText(Text(content.text));
+    if (sides_[size_t(page)]) sides_[size_t(page)]->setText(Text(content.side));
+    pages_->setCurrentIndex(page);
+    buttons_[ContinueButton]->setVisible(flow_->ContinueVisible());
+    buttons_[ContinueButton]->SetCaption(Text(flow_->ContinueCaption()));
+    update();
+    emit pageShown(page);
+}
+
+QString frmIntro::StatusText(int line) const { return statusLines_.at(size_t(line))->text(); }
+
+bool frmIntro::StatusDone(int line) const { return !statusTicks_.at(size_t(line))->text().isEmpty(); }
+
+void frmIntro::SetStatus(int line, StatusState state)
+{
+    QLabel* label = statusLines_.at(size_t(line));
+    QFont font = orlunde::ControlFont(state == StatusState::Working);
+    label->setFont(font);
+    label->setStyleSheet(state == StatusState::Done ? "color: rgb(128, 128, 128);" : "color: rgb(255, 255, 0);");
+    statusTicks_.at(size_t(line))->setText(state == StatusState::Done ? QString(QChar(0x2714)) : QString());
+}
+
+void frmIntro::PointerOver(int button, bool inside)
+{
+    states_.MoveOver(button, inside);
+    for (auto* b : buttons_) b->update();
+}
+
+void frmIntro::PointerOverBackground()
+{
+    states_.MoveOverBackground();
+    for (auto* b : buttons_) b->update();
+}
+
+bool frmIntro::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) PointerOverBackground();
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmIntro::mouseMoveEvent(QMouseEvent*)
+{
+    PointerOverBackground();
+}
+
+void frmIntro::Pressed(int button)
+{
+    if (leaving_ || !states_.Click(button)) return;
+    PictureButton* widget = buttons_[size_t(button)];
+    widget->repaint();
+    // The pressed image stays for a moment; nothing else may happen meanwhile.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < qint64(PictureButtons::kPressedSeconds * 1000))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    emit actionStarting(button);
+    RunAction(Button(button));
+}
+
+void frmIntro::RunAction(Button which)
+{
+    switch (which) {
+    case ContinueButton:
+        Continue();
+        return;
+    case DownloadButton:
+        if (reports::UpdaterLink* link = hooks_.updater ? hooks_.updater() : nullptr) link->HandOver("comctl.qnl", "/E");
+        Leave(IntroAction::EndLauncher);
+        return;
+    case ExitButton:
+        Leave(IntroAction::EndLauncher);
+        return;
+    }
+}
+
+void frmIntro::Continue()
+{
+    const IntroAction action = flow_->Continue(tutorialYes_->isChecked());
+    PointerOverBackground();
+    if (action == IntroAction::ShowPage) {
+        ShowPage();
+        return;
+    }
+    if (action == IntroAction::RunConfiguration) {
+        RunConfigurationPage();
+        return;
+    }
+    Leave(action);
+}
+
+void frmIntro::RunConfigurationPage()
+{
+    ShowPage();
+    repaint();
+    auto doEvents = [] { QCoreApplication::processEvents(); };
+    ConfigurationHooks run{hooks_.messages,
+                           hooks_.crash,
+                           hooks_.end,
+                           doEvents,
+                           [](double seconds) {
+                               QElapsedTimer waited;
+                               waited.start();
+                               while (waited.elapsed() < qint64(seconds * 1000)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                           },
+                           [this](int line, StatusState state) { SetStatus(line, state); },
+                           hooks_.own,
+                           hooks_.commonControls,
+                           hooks_.searchDrives};
+    const std::optional<int> next = RunConfiguration(hooks_.context, run);
+    if (!next) return;   // the crash report or a fatal message has ended the launcher
+    flow_->ConfigurationDone(*next);
+    ShowPage();
+}
+
+void frmIntro::Leave(IntroAction action)
+{
+    leaving_ = true;
+    hide();
+    if (action == IntroAction::StartKernelAndEnd)
+        StartKernel(hooks_.context.folders, hooks_.starter, hooks_.messages);
+    if (hooks_.end) hooks_.end();
+}
+
+} // namespace vl

@@ -1,0 +1,171 @@
+#include <QApplication>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "launcher/frmIntro.h"
+#include "reports/ReportsFixture.h"
+#include "support/ProgramFolder.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestHome.h"
+
+using namespace vl;
+
+namespace {
+
+// Mouse events straight to the widget's handlers (the offscreen platform places a moved
+// window's cursor unreliably).
+void Move(QWidget* widget, QPoint at)
+{
+    QMouseEvent event(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void Press(QWidget* widget, QPoint at)
+{
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+struct RecordingCrash : CrashReporter {
+    void ReportCrash(const ErrorRecord& r) override { records.push_back(r); }
+    std::vector<ErrorRecord> records;
+};
+
+// The window over a real program folder, its starts of other programs recorded.
+struct Harness {
+    test::TestHome home;
+    test::ProgramFolder folder{home};
+    test::ScriptedMessages messages;
+    RecordingCrash crash;
+    reports::test::ScriptedUpdater starter;
+    LauncherContext context;
+    int ends = 0;
+    frmIntro window{IntroHooks{context, messages.service, crash, starter, [] { return nullptr; },
+                               platform::FileVersion{2, 41, 13}, platform::FileVersion{6, 4, 0},
+                               [this] { ++ends; }, true}};
+
+    Harness()
+    {
+        context.folders = Folders{test::ProgramFolder::kWindowsPath, "C:\\WINDOWS\\", "C:\\SYSTEM\\", "C:\\TEMP\\"};
+    }
+
+    // A real click in the middle of a button, after the pointer has moved there.
+    void Click(frmIntro::Button which)
+    {
+        PictureButton* button = window.ButtonWidget(which);
+        const QPoint middle = button->rect().center();
+        Move(button, middle);
+        Press(button, middle);
+    }
+    std::vector<std::string> Starts() const
+    {
+        std::vector<std::string> starts;
+        for (const auto& s : starter.starts) starts.push_back(s.arguments.at(0));
+        return starts;
+    }
+};
+
+} // namespace
+
+class IntroWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pictureButtonsFollowTheirShape()
+    {
+        Harness h;
+        h.window.ShowWelcome();
+        PictureButton* next = h.window.ButtonWidget(frmIntro::ContinueButton);
+        QCOMPARE(next->toolTip(), QString("Continue"));
+        const PictureButtons& states = h.window.ButtonStates();
+
+        // The corner is key-coloured: outside, and a click there does nothing.
+        Move(next, QPoint(0, 0));
+        QCOMPARE(states.State(0), PictureState::Normal);
+        Press(next, QPoint(0, 0));
+        QCOMPARE(h.window.Page(), 0);
+
+        QSignalSpy starting(&h.window, &frmIntro::actionStarting);
+        PictureState whenActing = PictureState::Normal;
+        connect(&h.window, &frmIntro::actionStarting, [&] { whenActing = states.State(0); });
+        Move(next, QPoint(next->width() / 2, 3));
+        QCOMPARE(states.State(0), PictureState::Highlighted);
+        // Over the window the highlight goes, and a click then does nothing.
+        Move(&h.window, QPoint(200, 100));
+        QCOMPARE(states.State(0), PictureState::Normal);
+        Press(next, QPoint(next->width() / 2, 3));
+        QCOMPARE(starting.count(), 0);
+        Move(next, QPoint(next->width() / 2, 3));
+        Press(next, QPoint(next->width() / 2, 3));
+        QCOMPARE(starting.count(), 1);
+        QCOMPARE(whenActing, PictureState::Pressed);   // the pressed image was up before the action
+        QCOMPARE(states.State(0), PictureState::Normal);
+    }
+
+    void firstRunGoesThroughEveryPageAndCloseStartsTheMainProgramOnce()
+    {
+        Harness h;
+        std::vector<int> pages;
+        QObject::connect(&h.window, &frmIntro::pageShown, [&](int page) { pages.push_back(page); });
+        h.window.ShowWelcome();
+        h.Click(frmIntro::ContinueButton);   // runs the configuration
+        QVERIFY(h.window.StatusDone(2));
+        QVERIFY(!h.window.StatusDone(3));    // the last line is being worked on when the page changes
+        while (h.window.Page() != 11) h.Click(frmIntro::ContinueButton);
+        QCOMPARE(pages, (std::vector<int>{0, 1, 3, 4, 5, 6, 7, 8, 9, 11}));
+        QCOMPARE(h.window.ButtonWidget(frmIntro::ContinueButton)->Caption(), QString("Close"));
+        QVERIFY(h.Starts().empty());
+        h.Click(frmIntro::ContinueButton);
+        h.Click(frmIntro::ContinueButton);   // the window is gone: a second click starts nothing
+        QCOMPARE(h.Starts(), (std::vector<std::string>{"/VERIFIED"}));
+        QCOMPARE(h.ends, 1);
+        QCOMPARE(h.context.store.Get(kSettingsApplication, kSettingsSection, "InitSettings", ""), std::string("True"));
+        QVERIFY(h.crash.records.empty());
+    }
+
+    void tutorialAloneEndsWithoutTheMainProgram()
+    {
+        Harness h;
+        h.window.ShowTutorial();
+        QCOMPARE(h.window.Page(), 5);
+        int clicks = 0;
+        while (h.ends == 0 && clicks < 10) {
+            h.Click(frmIntro::ContinueButton);
+            ++clicks;
+        }
+        QCOMPARE(clicks, 6);
+        QCOMPARE(h.ends, 1);
+        QVERIFY(h.Starts().empty());
+    }
+
+    void declinedTutorialStartsTheMainProgram()
+    {
+        Harness h;
+        h.window.ShowWelcome();
+        h.Click(frmIntro::ContinueButton);
+        h.Click(frmIntro::ContinueButton);
+        QCOMPARE(h.window.Page(), 4);
+        h.window.TutorialNo()->setChecked(true);
+        h.Click(frmIntro::ContinueButton);
+        QCOMPARE(h.Starts(), (std::vector<std::string>{"/VERIFIED"}));
+        QCOMPARE(h.ends, 1);
+    }
+
+    void componentPageExitEnds()
+    {
+        Harness h;
+        h.window.ShowComponentUpdate();
+        QCOMPARE(h.window.Page(), 2);
+        QVERIFY(!h.window.ButtonWidget(frmIntro::ContinueButton)->isVisible());
+        h.Click(frmIntro::ExitButton);
+        QCOMPARE(h.ends, 1);
+        QVERIFY(h.Starts().empty());
+    }
+};
+
+QTEST_MAIN(IntroWindowTest)
+#include "IntroWindowTest.moc"
