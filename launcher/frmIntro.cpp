@@ -1,5 +1,7 @@
 #include "launcher/frmIntro.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -244,7 +246,16 @@ void frmIntro::ShowPage()
     const IntroPage& content = IntroPageContent(page);
     title_->setText(Text(content.title));
     if (texts_[size_t(page)] && page != 1) texts_[size_t(page)]->setText(Text(content.text));
-    if (sides_[size_t(page)]) sides_[size_t(page)]->setText(Text(content.side));
+    if (QLabel* side = sides_[size_t(page)]) {
+        side->setText(Text(content.side));
+        if (page >= 5) {
+            // The text beside the picture takes the height it needs; the text below follows it.
+            side->resize(side->width(), std::max(80, side->heightForWidth(side->width())));
+            QLabel* below = texts_[size_t(page)];
+            const int top = side->geometry().bottom() + 10;
+            below->setGeometry(0, top, kPageArea.width(), kPageArea.height() - top);
+        }
+    }
     pages_->setCurrentIndex(page);
     buttons_[ContinueButton]->setVisible(flow_->ContinueVisible());
     buttons_[ContinueButton]->SetCaption(Text(flow_->ContinueCaption()));

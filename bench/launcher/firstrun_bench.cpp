@@ -8,41 +8,15 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
-#include "kernel/ErrorRecord.h"
+#include "bench/BenchSupport.h"
 #include "kernel/Folders.h"
-#include "kernel/Messages.h"
 #include "launcher/CustomFilters.h"
-#include "platform/Drives.h"
-#include "platform/Registry.h"
 #include "scanreg/RegistryLoader.h"
 
-namespace {
-
 using namespace vl;
-
-struct QuietMessages : Messages {
-    void ShowMessage(std::string_view text, std::string_view, uint32_t) override
-    {
-        std::fprintf(stderr, "message: %.*s\n", int(text.size()), text.data());
-    }
-    bool AskQuestion(std::string_view, std::string_view, uint32_t) override { return true; }
-};
-
-struct PrintingCrash : CrashReporter {
-    void ReportCrash(const ErrorRecord& r) override
-    {
-        std::fprintf(stderr, "crash in %s: %s\n", r.location.c_str(), r.description.c_str());
-        std::exit(2);
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -54,24 +28,24 @@ int main(int argc, char** argv)
     const std::string tree = std::filesystem::absolute(argv[1]).string();
     const std::string programFolder = std::filesystem::absolute(argv[2]).string();
 
-    char home[] = "/tmp/vl-bench-home-XXXXXX";
-    if (!mkdtemp(home)) return 1;
-    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) setenv(var, home, 1);
-    using namespace vl::platform;
-    const char* key = "Software\\Velmora\\Drives";
-    Registry::CreateKey(HKEY_CURRENT_USER, key);
-    Registry::SetValue(HKEY_CURRENT_USER, key, "Exclusive", RegValue{REG_DWORD, {}, 1});
-    Registry::SetValue(HKEY_CURRENT_USER, key, "C", RegValue{REG_SZ, tree, 0});
-    Registry::SetValue(HKEY_CURRENT_USER, key, "P", RegValue{REG_SZ, programFolder, 0});
-    Registry::SetValue(HKEY_CURRENT_USER, key, "P.Type", RegValue{REG_DWORD, {}, DRIVE_RAMDISK});
-    Drives::Get().Reload();
+    const std::string home = bench::MapTreeAsDrive(tree, programFolder);
+    if (home.empty()) return 1;
 
-    QuietMessages messages;
-    PrintingCrash crash;
+    bench::QuietMessages messages;
+    bench::PrintingCrash crash;
     Folders folders{"P:\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM32\\", "C:\\WINDOWS\\TEMP\\"};
     ScanRegistry registry;
     RegistryLoadHooks hooks{messages, crash, [] { std::exit(2); }, {}, true};
     if (LoadRegistry(registry, folders, hooks) != RegistryLoadResult::Loaded) return 2;
+    // The shipped folder scans find their folders in the registry; a scan that must be searched
+    // for makes the run walk the whole drive, as on a machine where the registry knows nothing.
+    ScanDef searched;
+    searched.Name = "Searched Application File#";
+    searched.MatchFlags[ScanMatch::MatchUserFolder] = true;
+    searched.Locations = {"", ""};
+    searched.LocationCount = 1;
+    searched.MarkerFile1 = "searched.ini";
+    registry.Scans.Append(std::move(searched));
 
     long pumps = 0;
     CustomFilterOptions options;

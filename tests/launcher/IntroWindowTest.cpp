@@ -4,11 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "launcher/LauncherSetup.h"
 #include "launcher/frmIntro.h"
-#include "reports/ReportsFixture.h"
-#include "support/ProgramFolder.h"
-#include "support/ScriptedMessages.h"
-#include "support/TestHome.h"
 
 using namespace vl;
 
@@ -30,19 +27,8 @@ void Press(QWidget* widget, QPoint at)
     QApplication::sendEvent(widget, &event);
 }
 
-struct RecordingCrash : CrashReporter {
-    void ReportCrash(const ErrorRecord& r) override { records.push_back(r); }
-    std::vector<ErrorRecord> records;
-};
-
 // The window over a real program folder, its starts of other programs recorded.
-struct Harness {
-    test::TestHome home;
-    test::ProgramFolder folder{home};
-    test::ScriptedMessages messages;
-    RecordingCrash crash;
-    reports::test::ScriptedUpdater starter;
-    LauncherContext context;
+struct Harness : test::LauncherSetup {
     int ends = 0;
     frmIntro window{IntroHooks{context, messages.service, crash, starter, [] { return nullptr; },
                                platform::FileVersion{2, 41, 13}, platform::FileVersion{6, 4, 0},
@@ -60,12 +46,6 @@ struct Harness {
         const QPoint middle = button->rect().center();
         Move(button, middle);
         Press(button, middle);
-    }
-    std::vector<std::string> Starts() const
-    {
-        std::vector<std::string> starts;
-        for (const auto& s : starter.starts) starts.push_back(s.arguments.at(0));
-        return starts;
     }
 };
 
@@ -121,7 +101,7 @@ private slots:
         QVERIFY(h.Starts().empty());
         h.Click(frmIntro::ContinueButton);
         h.Click(frmIntro::ContinueButton);   // the window is gone: a second click starts nothing
-        QCOMPARE(h.Starts(), (std::vector<std::string>{"/VERIFIED"}));
+        QCOMPARE(h.Starts(), (std::vector<std::string>{"vlkernel /VERIFIED"}));
         QCOMPARE(h.ends, 1);
         QCOMPARE(h.context.store.Get(kSettingsApplication, kSettingsSection, "InitSettings", ""), std::string("True"));
         QVERIFY(h.crash.records.empty());
@@ -151,7 +131,7 @@ private slots:
         QCOMPARE(h.window.Page(), 4);
         h.window.TutorialNo()->setChecked(true);
         h.Click(frmIntro::ContinueButton);
-        QCOMPARE(h.Starts(), (std::vector<std::string>{"/VERIFIED"}));
+        QCOMPARE(h.Starts(), (std::vector<std::string>{"vlkernel /VERIFIED"}));
         QCOMPARE(h.ends, 1);
     }
 

@@ -5,13 +5,10 @@
 
 #include "launcher/ConfigurationRun.h"
 #include "launcher/IntroFlow.h"
+#include "launcher/LauncherSetup.h"
 #include "launcher/LauncherStartup.h"
 #include "launcher/PictureButtons.h"
 #include "platform/SingleInstance.h"
-#include "reports/ReportsFixture.h"
-#include "support/ProgramFolder.h"
-#include "support/ScriptedMessages.h"
-#include "support/TestHome.h"
 
 namespace vl {
 namespace {
@@ -61,12 +58,7 @@ struct RecordingWindows : LauncherWindows {
     std::vector<std::string> shown;
 };
 
-struct RecordingCrash : CrashReporter {
-    void ReportCrash(const ErrorRecord& r) override { records.push_back(r); }
-    std::vector<ErrorRecord> records;
-};
-
-class Launcher : public ::testing::Test {
+class Launcher : public ::testing::Test, protected test::LauncherSetup {
 protected:
     LaunchOutcome Run(const std::string& commandLine, std::optional<FileVersion> controls = FileVersion{6, 4, 0})
     {
@@ -87,20 +79,6 @@ protected:
     {
         return context.store.Get(kSettingsApplication, kSettingsSection, key, "");
     }
-    std::vector<std::string> KernelStarts() const
-    {
-        std::vector<std::string> starts;
-        for (const auto& s : starter.starts)
-            starts.push_back(fs::path(s.program).filename().string() + " " + s.arguments.at(0));
-        return starts;
-    }
-
-    test::TestHome home;
-    test::ProgramFolder folder{home};
-    test::ScriptedMessages messages;
-    RecordingCrash crash;
-    reports::test::ScriptedUpdater starter;
-    LauncherContext context;
     RecordingWindows windows;
     std::string instanceName = "vlpro-test";
     int shutDowns = 0;
@@ -112,7 +90,7 @@ TEST_F(Launcher, ConfiguredStartsTheMainProgramOnceAndEnds)
     Store("InitSettings", "True");
     Store("VelmoraVersion", "2.41");
     EXPECT_EQ(Run(""), LaunchOutcome::Ended);
-    EXPECT_EQ(KernelStarts(), (std::vector<std::string>{"vlkernel /VERIFIED"}));
+    EXPECT_EQ(Starts(), (std::vector<std::string>{"vlkernel /VERIFIED"}));
     EXPECT_EQ(starter.starts[0].folder, folder.host.string());
     EXPECT_TRUE(windows.shown.empty());
     EXPECT_EQ(shutDowns, 1);
