@@ -1,5 +1,8 @@
 #include "launcher/LauncherStartup.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "kernel/CrashGuard.h"
 #include "kernel/Helpers.h"
 #include "platform/Drives.h"
@@ -99,8 +102,8 @@ bool StartKernel(const Folders& folders, reports::ProcessStarter& starter, Messa
             (*host == "/" ? std::string() : *host) + "/" + platform::HostProgramName("vlkernel.exe");
         if (starter.Start(program, {"/VERIFIED"}, *host)) return true;
     }
-    messages.ShowMessage(KernelNotStartedText(host ? starter.FailureText() : "The system cannot find the path specified."),
-                         "Critical Error", 0);
+    // A program folder on no drive cannot be reached: the system's text for a missing file.
+    messages.ShowMessage(KernelNotStartedText(host ? starter.FailureText() : std::strerror(ENOENT)), "Critical Error", 0);
     return false;
 }
 

@@ -150,13 +150,10 @@ frmIntro::frmIntro(IntroHooks hooks, QWidget* parent)
     title_->setFont(titleFont);
     title_->setGeometry(kStrip + 8, 6, kWidth - kStrip - 16, kBanner - 12);
 
-    auto* strip = new QLabel(this);
-    strip->setGeometry(0, kBanner, kStrip, kHeight - kBanner);
-    strip->setStyleSheet("background: white;");
-    strip->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    if (hooks_.context.pack)
-        if (auto side = hooks_.context.pack->GetResource("side"); side && side->isPicture)
-            strip->setPixmap(QPixmap::fromImage(side->picture));
+    strip_ = new QLabel(this);
+    strip_->setGeometry(0, kBanner, kStrip, kHeight - kBanner);
+    strip_->setStyleSheet("background: white;");
+    strip_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     pages_ = new QStackedWidget(this);
     pages_->setGeometry(kPageArea);
@@ -233,6 +230,10 @@ void frmIntro::ShowTutorial() { Open(true, 5); }
 
 void frmIntro::Open(bool tutorial, int page)
 {
+    // The pack is open by the time the window is first shown.
+    if (strip_->pixmap().isNull() && hooks_.context.pack)
+        if (auto side = hooks_.context.pack->GetResource("side"); side && side->isPicture)
+            strip_->setPixmap(QPixmap::fromImage(side->picture.scaledToWidth(kStrip, Qt::SmoothTransformation)));
     flow_.emplace(tutorial, page);
     states_.MoveOverBackground();
     ShowPage();

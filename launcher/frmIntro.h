@@ -96,6 +96,7 @@ private:
     std::array<QImage, 3> images_;   // normal, highlighted, pressed, key colour applied
     std::array<PictureButton*, 3> buttons_{};
     EmbossedLabel* title_ = nullptr;
+    QLabel* strip_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     std::array<QWidget*, 12> pageWidgets_{};
     std::array<QLabel*, 12> texts_{};
