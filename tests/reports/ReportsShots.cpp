@@ -62,6 +62,7 @@ int main(int argc, char** argv)
             return std::nullopt;
         }
         bool Running(int) override { return false; }
+        std::string FailureText() const override { return "no updater in this picture"; }
     } starter;
     reports::UpdaterLink link(folders, pack, reports::UpdaterLinkHooks{starter, {}, {}});
 

@@ -57,6 +57,7 @@ struct RecordingStarter : reports::ProcessStarter {
         return 1;
     }
     bool Running(int) override { return false; }
+    std::string FailureText() const override { return {}; }
     std::vector<std::vector<std::string>> starts;
     std::function<void()> onStart;
 };
