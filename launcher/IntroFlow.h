@@ -14,6 +14,10 @@ struct IntroPage {
     std::string side;    // the text beside the picture; empty when the page has none
 };
 
+// The size of a tutorial page's picture, a picture of the suite's own windows that the build
+// renders (tools/tutorial) as "tutorial-N" at this size and twice it.
+inline constexpr int kTutorialPictureWidth = 168, kTutorialPictureHeight = 112;
+
 // The texts of a page (0 to 9 and 11); page 10 has none and is never shown.
 const IntroPage& IntroPageContent(int page);
 

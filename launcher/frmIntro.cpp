@@ -14,6 +14,7 @@
 
 #include "controls/Canvas.h"
 #include "kernel/EmbossedLabel.h"
+#include "kernel/Pictures.h"
 #include "pack/ResourcePack.h"
 #include "reports/UpdaterLink.h"
 
@@ -25,6 +26,7 @@ constexpr int kBanner = 49, kStrip = 112;
 const QRect kPageArea(kStrip + 12, kBanner + 10, kWidth - kStrip - 24, kHeight - kBanner - 60);
 const QColor kYellow(255, 255, 0);
 const QColor kGrey(128, 128, 128);
+constexpr QSize kPicture(kTutorialPictureWidth, kTutorialPictureHeight);
 
 QString Text(std::string_view text)
 {
@@ -209,8 +211,15 @@ QWidget* frmIntro::MakePage(int page)
         return widget;
     }
     if (page == 10) return widget;   // exists, never shown
-    const int sideWidth = tutorial ? w / 2 : w;
-    sides_[size_t(page)] = BodyLabel(widget, QRect(tutorial ? sideWidth + 8 : 0, 0, tutorial ? w - sideWidth - 8 : w, 120));
+    if (tutorial) {
+        // The suite's own windows, as the build rendered them.
+        pictures_[size_t(page)] = new QLabel(widget);
+        pictures_[size_t(page)]->setGeometry(QRect(QPoint(0, 0), kPicture));
+        pictures_[size_t(page)]->setPixmap(
+            SuitePicture(QStringLiteral("tutorial-%1").arg(page)).pixmap(kPicture, devicePixelRatioF()));
+    }
+    const int sideLeft = tutorial ? kPicture.width() + 10 : 0;
+    sides_[size_t(page)] = BodyLabel(widget, QRect(sideLeft, 0, w - sideLeft, 120));
     texts_[size_t(page)] = BodyLabel(widget, QRect(0, tutorial ? 130 : 0, w, tutorial ? h - 130 : h - 60));
     if (page == 3) sides_[3]->setGeometry(0, 150, w, h - 150);
     if (page == 4) {
@@ -250,10 +259,11 @@ void frmIntro::ShowPage()
     if (QLabel* side = sides_[size_t(page)]) {
         side->setText(Text(content.side));
         if (page >= 5) {
-            // The text beside the picture takes the height it needs; the text below follows it.
-            side->resize(side->width(), std::max(80, side->heightForWidth(side->width())));
+            // The text beside the picture takes the height it needs; the text below follows
+            // the lower of the two.
+            side->resize(side->width(), side->heightForWidth(side->width()));
             QLabel* below = texts_[size_t(page)];
-            const int top = side->geometry().bottom() + 10;
+            const int top = std::max(kPicture.height(), side->geometry().bottom()) + 10;
             below->setGeometry(0, top, kPageArea.width(), kPageArea.height() - top);
         }
     }

@@ -61,6 +61,10 @@ public:
     const PictureButtons& ButtonStates() const { return states_; }
     QRadioButton* TutorialYes() const { return tutorialYes_; }
     QRadioButton* TutorialNo() const { return tutorialNo_; }
+    // A page's picture and its texts beside and below it (null where the page has none).
+    const QLabel* PagePicture(int page) const { return pictures_.at(size_t(page)); }
+    const QLabel* SideText(int page) const { return sides_.at(size_t(page)); }
+    const QLabel* PageText(int page) const { return texts_.at(size_t(page)); }
     QString StatusText(int line) const;
     bool StatusDone(int line) const;
 
@@ -101,6 +105,7 @@ private:
     std::array<QWidget*, 12> pageWidgets_{};
     std::array<QLabel*, 12> texts_{};
     std::array<QLabel*, 12> sides_{};
+    std::array<QLabel*, 12> pictures_{};   // the tutorial pages' pictures
     std::array<QLabel*, 4> statusLines_{};
     std::array<QLabel*, 4> statusTicks_{};
     QRadioButton* tutorialYes_ = nullptr;

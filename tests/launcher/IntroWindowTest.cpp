@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -110,6 +111,19 @@ private slots:
     void tutorialAloneEndsWithoutTheMainProgram()
     {
         Harness h;
+        // Each page shows the picture the build rendered, and its texts are whole on the page.
+        QObject::connect(&h.window, &frmIntro::pageShown, [&](int page) {
+            const QLabel* picture = h.window.PagePicture(page);
+            QVERIFY2(picture && !picture->pixmap().isNull(), qPrintable(QString("page %1").arg(page)));
+            const int pageHeight = picture->parentWidget()->height();
+            for (const QLabel* text : {h.window.SideText(page), h.window.PageText(page)}) {
+                if (text->text().isEmpty()) continue;
+                const int needed = text->heightForWidth(text->width());
+                QVERIFY2(needed <= text->height(),
+                         qPrintable(QString("page %1: a text needs %2 pixels, has %3").arg(page).arg(needed).arg(text->height())));
+                QVERIFY2(text->geometry().bottom() < pageHeight, qPrintable(text->text()));
+            }
+        });
         h.window.ShowTutorial();
         QCOMPARE(h.window.Page(), 5);
         int clicks = 0;
