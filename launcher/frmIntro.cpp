@@ -27,6 +27,7 @@ const QRect kPageArea(kStrip + 12, kBanner + 10, kWidth - kStrip - 24, kHeight -
 const QColor kYellow(255, 255, 0);
 const QColor kGrey(128, 128, 128);
 constexpr QSize kPicture(kTutorialPictureWidth, kTutorialPictureHeight);
+constexpr qreal kTitlePoints = 15.75;
 
 QString Text(std::string_view text)
 {
@@ -48,7 +49,7 @@ QLabel* BodyLabel(QWidget* parent, QRect geometry)
 
 } // namespace
 
-std::array<QImage, 3> ButtonLibrary()
+std::array<QImage, 3> ButtonLibrary(qreal scale)
 {
     // A rounded plate on pure red: the red corners become the key colour when prepared.
     const std::array<std::pair<QColor, QColor>, 3> looks = {
@@ -58,15 +59,18 @@ std::array<QImage, 3> ButtonLibrary()
     };
     std::array<QImage, 3> images;
     for (size_t i = 0; i < images.size(); ++i) {
-        QImage image(97, 25, QImage::Format_RGB32);
+        QImage image(qRound(97 * scale), qRound(25 * scale), QImage::Format_RGB32);
         image.fill(qRgb(255, 0, 0));
         QPainter p(&image);
+        p.scale(scale, scale);
         p.setRenderHint(QPainter::Antialiasing, false);
         QPainterPath plate;
         plate.addRoundedRect(QRectF(0, 0, 96, 24), 11, 11);
         p.fillPath(plate, looks[i].first);
         p.setPen(looks[i].second);
         p.drawPath(plate);
+        p.end();
+        image.setDevicePixelRatio(scale);
         images[i] = image;
     }
     return images;
@@ -107,7 +111,7 @@ bool PictureButton::Inside(QPoint point) const
 void PictureButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.drawImage(0, 0, owner_.images_[size_t(owner_.states_.State(index_))]);
+    p.drawImage(0, 0, owner_.faces_[size_t(owner_.states_.State(index_))]);
     p.setFont(orlunde::ControlFont(true));
     p.setPen(Qt::white);
     p.drawText(rect(), Qt::AlignCenter, caption_);
@@ -129,7 +133,13 @@ frmIntro::frmIntro(IntroHooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::Tool), hooks_(std::move(hooks))
 {
     const std::array<QImage, 3> library = ButtonLibrary();
-    for (size_t i = 0; i < images_.size(); ++i) images_[i] = PrepareButtonImage(library[i], kKeyColour);
+    // The shape is tested on the 1x images; a sharper copy is drawn on a high-density screen.
+    const std::array<QImage, 3> sharp = ButtonLibrary(devicePixelRatioF());
+    for (size_t i = 0; i < images_.size(); ++i) {
+        images_[i] = PrepareButtonImage(library[i], kKeyColour);
+        faces_[i] = PrepareButtonImage(sharp[i], kKeyColour);
+        faces_[i].setDevicePixelRatio(sharp[i].devicePixelRatio());
+    }
 
     setWindowTitle(QString::fromUtf8(kLauncherTitle.data(), qsizetype(kLauncherTitle.size())));
     setFixedSize(kWidth, kHeight);
@@ -148,7 +158,7 @@ frmIntro::frmIntro(IntroHooks hooks, QWidget* parent)
     banner->setPalette(navy);
     title_ = new EmbossedLabel(Qt::white, Qt::black, Qt::AlignLeft | Qt::AlignVCenter, banner);
     QFont titleFont = orlunde::ControlFont(true);
-    titleFont.setPointSizeF(15.75);
+    titleFont.setPointSizeF(kTitlePoints);
     title_->setFont(titleFont);
     title_->setGeometry(kStrip + 8, 6, kWidth - kStrip - 16, kBanner - 12);
 
@@ -255,6 +265,12 @@ void frmIntro::ShowPage()
     const int page = flow_->Page();
     const IntroPage& content = IntroPageContent(page);
     title_->setText(Text(content.title));
+    // A long title in a wide system font steps down in size rather than lose its end.
+    QFont titleFont = title_->font();
+    titleFont.setPointSizeF(kTitlePoints);
+    while (QFontMetrics(titleFont).horizontalAdvance(title_->text()) > title_->width() && titleFont.pointSizeF() > 8)
+        titleFont.setPointSizeF(titleFont.pointSizeF() - 0.75);
+    title_->setFont(titleFont);
     if (texts_[size_t(page)] && page != 1) texts_[size_t(page)]->setText(Text(content.text));
     if (QLabel* side = sides_[size_t(page)]) {
         side->setText(Text(content.side));

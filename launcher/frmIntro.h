@@ -61,6 +61,7 @@ public:
     const PictureButtons& ButtonStates() const { return states_; }
     QRadioButton* TutorialYes() const { return tutorialYes_; }
     QRadioButton* TutorialNo() const { return tutorialNo_; }
+    const EmbossedLabel* Title() const { return title_; }
     // A page's picture and its texts beside and below it (null where the page has none).
     const QLabel* PagePicture(int page) const { return pictures_.at(size_t(page)); }
     const QLabel* SideText(int page) const { return sides_.at(size_t(page)); }
@@ -98,6 +99,7 @@ private:
     std::optional<IntroFlow> flow_;
     PictureButtons states_{3};
     std::array<QImage, 3> images_;   // normal, highlighted, pressed, key colour applied
+    std::array<QImage, 3> faces_;    // the same, drawn at the screen's pixel ratio
     std::array<PictureButton*, 3> buttons_{};
     EmbossedLabel* title_ = nullptr;
     QLabel* strip_ = nullptr;
@@ -137,7 +139,8 @@ private:
 };
 
 // The three button images (normal, highlighted, pressed), their corners pure red as the image
-// library keeps them; PrepareButtonImage gives the corners the key colour.
-std::array<QImage, 3> ButtonLibrary();
+// library keeps them; PrepareButtonImage gives the corners the key colour. Drawn at `scale`
+// times the size (a screen of that pixel ratio) and marked with it.
+std::array<QImage, 3> ButtonLibrary(qreal scale = 1);
 
 } // namespace vl

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "launcher/LauncherSetup.h"
+#include "kernel/EmbossedLabel.h"
 #include "launcher/frmIntro.h"
 
 using namespace vl;
@@ -91,7 +92,12 @@ private slots:
     {
         Harness h;
         std::vector<int> pages;
-        QObject::connect(&h.window, &frmIntro::pageShown, [&](int page) { pages.push_back(page); });
+        QObject::connect(&h.window, &frmIntro::pageShown, [&](int page) {
+            pages.push_back(page);
+            const EmbossedLabel* title = h.window.Title();
+            QVERIFY2(QFontMetrics(title->font()).horizontalAdvance(title->text()) <= title->width(),
+                     qPrintable(title->text()));
+        });
         h.window.ShowWelcome();
         h.Click(frmIntro::ContinueButton);   // runs the configuration
         QVERIFY(h.window.StatusDone(2));

@@ -135,12 +135,13 @@ int main(int argc, char** argv)
     const std::pair<const char*, std::function<QPixmap()>> pages[] = {
         {"tutorial-5", [&] { return CleanMethods(art); }},
         // The report's tree of categories and the side panel.
-        {"tutorial-6", [&] { return Report(art, QStringLiteral("category"), QRect(0, 0, 600, 400)); }},
+        {"tutorial-6", [&] { return Report(art, QStringLiteral("category"), QRect(0, 0, 480, 320)); }},
         // The files with their free, lock and delete tags.
         {"tutorial-7", [&] { return Report(art, QStringLiteral("scan"), QRect(0, 0, 300, 200)); }},
-        // The selected file and the safety wizard tab beside it.
-        {"tutorial-8", [&] { return Report(art, QStringLiteral("wizard"), QRect(160, 0, 600, 400)); }},
-        {"tutorial-9", [&] { return Report(art, QStringLiteral("tagwizard"), {}); }},
+        // The selected file and the safety wizard tab beside it: the whole window.
+        {"tutorial-8", [&] { return Report(art, QStringLiteral("wizard"), {}); }},
+        // The Tag Wizard over the report, its settings.
+        {"tutorial-9", [&] { return Report(art, QStringLiteral("tagwizard"), QRect(140, 28, 500, 333)); }},
         {"tutorial-11", [&] { return Report(art, QStringLiteral("helpmenu"), QRect(0, 0, 330, 220)); }},
     };
     bool saved = true;
