@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -206,9 +207,11 @@ QWidget* frmIntro::MakePage(int page)
         return widget;
     }
     if (page == 1) {
-        auto* frame = new QLabel("Progress", widget);
-        frame->setStyleSheet("color: white;");
-        frame->setGeometry(0, 0, w, 20);
+        // The status lines stand in the frame, made before them so that they lie over it.
+        auto* frame = new QGroupBox("Progress", widget);
+        frame->setStyleSheet("QGroupBox { color: white; border: 1px solid rgb(128, 128, 128); margin-top: 7px; }"
+                             "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }");
+        frame->setGeometry(0, 0, w, 140);
         for (int line = 0; line < 4; ++line) {
             statusTicks_[size_t(line)] = new QLabel(widget);
             statusTicks_[size_t(line)]->setGeometry(8, 30 + line * 26, 18, 18);
