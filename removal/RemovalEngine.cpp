@@ -306,13 +306,13 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
     journaled_ = 0;
     journalFailed_ = false;
     pacing_.ClearPaused();
+    report::ReportTree& tree = report_.Tree();
+    tree.LockUpdates();   // before the window shows, so the report does not redraw behind it
     view_.Begin("Deletion Progress", std::string("Velmora Professional is ") +
                                          (recycling_ ? "sending unwanted files and folders to the recycle bin..."
                                                      : "immediately deleting unwanted files and folders..."));
     view_.PhaseBar(0, 500);
     view_.ProgressText("Initializing...");
-    report::ReportTree& tree = report_.Tree();
-    tree.LockUpdates();
 
     const std::vector<report::EntryId> list = BuildList(position, asParent, summary.cancelled);
     summary.listCount = int32_t(list.size());

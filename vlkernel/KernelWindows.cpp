@@ -10,6 +10,7 @@
 #include "kernel/KernelPictures.h"
 #include "kernel/frmMsgBox.h"
 #include "platform/VersionNote.h"
+#include "removal/RemovalWindows.h"
 #include "report/frmReportLegend.h"
 #include "report/frmHiddenList.h"
 #include "report/frmResults.h"
@@ -205,6 +206,8 @@ void KernelWindows::CreateWindows()
         *this, desktop_, ProgramIcon()});
     Register(KernelWindow::Results, results);
     Register(KernelWindow::Legend, results->Legend());
+    removal_ = std::make_unique<removal::RemovalWindows>(removal::RemovalWindowsContext{
+        *reportEngine_, context_.settings, context_.store, messages_, clock_, results});
     LoadWizard();
 }
 
@@ -269,7 +272,8 @@ void CentreOver(QWidget& window, const QWidget& report)
 report::ReportTools KernelWindows::OfferedTools() const
 {
     using report::ReportTool;
-    report::ReportTools tools = uint32_t(ReportTool::TagWizard) | uint32_t(ReportTool::Find) | uint32_t(ReportTool::LockList);
+    report::ReportTools tools = uint32_t(ReportTool::TagWizard) | uint32_t(ReportTool::Find) |
+                                uint32_t(ReportTool::LockList) | uint32_t(ReportTool::Removal);
     // The version check and the reports go through the updater; without one they stay disabled.
     if (updater_)
         tools |= uint32_t(ReportTool::VersionCheck) | uint32_t(ReportTool::BugReport) | uint32_t(ReportTool::Feedback);
@@ -284,6 +288,7 @@ void KernelWindows::OpenTool(report::ReportCommand command, int32_t position)
     case report::ReportCommand::SendFeedback: OpenFeedback(reports::FeedbackKind::Feedback); return;
     default: break;
     }
+    if (removal_ && removal_->Open(command, position)) return;
     report::frmResults* results = Report();
     if (!results) return;
     switch (command) {
