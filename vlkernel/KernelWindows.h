@@ -105,6 +105,7 @@ public:
     report::frmHiddenList* LockListWindow() const;
     // StartWizard: a new Tag Wizard over the entry at the tree position (1: the whole report).
     void StartWizard(int32_t itemIndex);
+    void OpenOptions();
     report::ScanReport* ReportEngine() const { return reportEngine_.get(); }
     removal::RemovalWindows* Removal() const { return removal_.get(); }
     const scan::ScanResults& Results() const { return results_; }

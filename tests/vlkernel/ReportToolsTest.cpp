@@ -1,9 +1,11 @@
-// The whole way of a clean-up in the main program's process: a scan of a fixture drive, the
-// Tag Wizard's search with its defaults, one file locked, the removal from the report's
-// "&Delete..." to the real Trash of a temporary home, and "Undo" in the Removal Report.
+// The report's tool windows in the main program's process. The whole way of a clean-up: a scan
+// of a fixture drive, the Tag Wizard's search with its defaults, one file locked, the removal
+// from the report's "&Delete..." to the real Trash of a temporary home, and "Undo" in the
+// Removal Report; and the options window from "&Options".
 
 #include <QApplication>
 #include <QRadioButton>
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <fstream>
@@ -12,6 +14,7 @@
 
 #include "controls/Btn.h"
 #include "kernel/frmMsgBox.h"
+#include "options/frmOptions.h"
 #include "platform/Drives.h"
 #include "removal/RemovalWindows.h"
 #include "report/TagWizard.h"
@@ -64,7 +67,7 @@ class NullView : public report::TagWizardView {};
 
 } // namespace
 
-class RemovalRoadTest : public QObject
+class ReportToolsTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -140,7 +143,27 @@ private slots:
         QCOMPARE(p.messages.presenter.shown.back().title, std::string("Undo"));
         QVERIFY(p.crash.records.empty());
     }
+
+    // "&Options" opens the options window over the report; what it saves the report uses.
+    void optionsFromTheReport()
+    {
+        test::KernelHarness p;
+        QCOMPARE(p.Start("/verified"), StartupOutcome::Ready);
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* window = qobject_cast<options::frmOptions*>(p.windows.Window(KernelWindow::Options));
+            opened = window && window->isVisible();
+            if (!window) return;
+            window->SpeedList()->setCurrentIndex(3);
+            window->Okay();
+        });
+        p.windows.Report()->Run(report::ReportCommand::Options);
+        QVERIFY(opened);
+        QVERIFY(!p.windows.Window(KernelWindow::Options));
+        QCOMPARE(p.context.settings.ScanSpeed, int16_t(3));
+        QVERIFY(fs::exists(p.folder.host / "exclude.lst"));
+    }
 };
 
-QTEST_MAIN(RemovalRoadTest)
-#include "RemovalRoadTest.moc"
+QTEST_MAIN(ReportToolsTest)
+#include "ReportToolsTest.moc"
