@@ -13,14 +13,6 @@ using namespace report;
 using removal::RemovalEngine;
 using removal::RemovalJournal;
 
-std::string Bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct UndoView : removal::RemovalView {
     std::optional<bool> answer;   // what the report's buttons answer; none: no Undo offered
     std::vector<std::string> reports;
@@ -71,9 +63,9 @@ TEST_F(Undo, PutsARemovalBackByteForByteAndEmptiesItsTrashRecords)
     const removal::UndoSummary undo = journal.UndoLast();
     EXPECT_EQ(undo.restored, 3);
     EXPECT_TRUE(undo.notRestored.empty());
-    EXPECT_EQ(Bytes(Host(paths[0])), "contents of junk/a.tmp");
-    EXPECT_EQ(Bytes(Host(paths[1])), "contents of junk/deep/b.tmp");
-    EXPECT_EQ(Bytes(Host(paths[2])), "contents of other/c.tmp");
+    EXPECT_EQ(test::TestHome::ReadFile(Host(paths[0])), "contents of junk/a.tmp");
+    EXPECT_EQ(test::TestHome::ReadFile(Host(paths[1])), "contents of junk/deep/b.tmp");
+    EXPECT_EQ(test::TestHome::ReadFile(Host(paths[2])), "contents of other/c.tmp");
     EXPECT_TRUE(std::filesystem::is_empty(Trash() / "files"));
     EXPECT_TRUE(std::filesystem::is_empty(Trash() / "info"));
     EXPECT_EQ(journal.LastRemoval(), "");
@@ -92,11 +84,11 @@ TEST_F(Undo, NeverOverwritesAndKeepsWhatCouldNotGoBackForALaterTry)
     const removal::UndoSummary undo = engine.Journal().UndoLast();
     EXPECT_EQ(undo.restored, 0);
     ASSERT_EQ(undo.notRestored.size(), 3u);
-    EXPECT_EQ(Bytes(Host(paths[0])), "a new file");
-    EXPECT_EQ(Bytes(Trash() / "files/a.tmp"), "contents of junk/a.tmp");
+    EXPECT_EQ(test::TestHome::ReadFile(Host(paths[0])), "a new file");
+    EXPECT_EQ(test::TestHome::ReadFile(Trash() / "files/a.tmp"), "contents of junk/a.tmp");
     EXPECT_TRUE(std::filesystem::exists(Trash() / "info/a.tmp.trashinfo"));
     EXPECT_FALSE(std::filesystem::exists(Host(paths[2])));
-    EXPECT_EQ(Bytes(Trash() / "files/c.tmp"), "someone else's");
+    EXPECT_EQ(test::TestHome::ReadFile(Trash() / "files/c.tmp"), "someone else's");
     const std::string text = removal::UndoText(undo);
     EXPECT_NE(text.find(Host(paths[0]).string() + " was not put back: another file has taken its place since; it "
                                                   "stays in the Trash."),
@@ -111,7 +103,7 @@ TEST_F(Undo, NeverOverwritesAndKeepsWhatCouldNotGoBackForALaterTry)
     EXPECT_EQ(left->front().file.originalPath, Host(paths[0]).string());
     std::filesystem::remove(Host(paths[0]));
     EXPECT_EQ(engine.Journal().UndoLast().restored, 1);
-    EXPECT_EQ(Bytes(Host(paths[0])), "contents of junk/a.tmp");
+    EXPECT_EQ(test::TestHome::ReadFile(Host(paths[0])), "contents of junk/a.tmp");
 }
 
 TEST_F(Undo, TakesBackOnlyTheLastRemoval)

@@ -22,14 +22,6 @@ namespace vl::removal {
 
 namespace {
 
-std::string Bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void Press(orlunde::Btn* button)
 {
     emit button->Click(0, 0, 0, 0);
@@ -150,9 +142,9 @@ void RemovalWindowTest::removalRunsInTheScanWindowAndUndoPutsTheFilesBack()
     QVERIFY(treeLocked);
     QVERIFY(!f.report.Tree().UpdatesLocked());
     QVERIFY(report.startsWith("Velmora Professional has sucessfully sent 3 files and folders to the Recycle Bin"));
-    QCOMPARE(Bytes(small), std::string(500, 'x'));
-    QCOMPARE(Bytes(free), std::string(500, 'x'));
-    QCOMPARE(Bytes(deleted), std::string(12, 'x'));
+    QCOMPARE(test::TestHome::ReadFile(small), std::string(500, 'x'));
+    QCOMPARE(test::TestHome::ReadFile(free), std::string(500, 'x'));
+    QCOMPARE(test::TestHome::ReadFile(deleted), std::string(12, 'x'));
     QCOMPARE(f.messages.presenter.shown.back().title, std::string("Undo"));
     QCOMPARE(f.messages.presenter.shown.back().text,
              std::string("Velmora Professional has put back 3 files where they were."));

@@ -27,14 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string PercentDecoded(const std::string& text)
 {
     std::string out;
@@ -55,7 +47,7 @@ std::map<std::string, std::string> TrashRecords(const fs::path& trash)
     std::map<std::string, std::string> records;
     if (!fs::exists(trash / "info")) return records;
     for (const auto& info : fs::directory_iterator(trash / "info")) {
-        std::istringstream text(Bytes(info.path()));
+        std::istringstream text(test::TestHome::ReadFile(info.path()));
         std::string line;
         while (std::getline(text, line))
             if (line.rfind("Path=", 0) == 0) records[PercentDecoded(line.substr(5))] = info.path().stem().string();
@@ -107,7 +99,7 @@ private slots:
             const report::EntryId id = tree.AtPosition(i);
             if (report.KindOf(id) != report::kItemFile || tree[id].picture != report::kPictureDelete) continue;
             const std::string host = *platform::Drives::Get().ToHost(tree[id].text);
-            tagged[host] = Bytes(host);
+            tagged[host] = test::TestHome::ReadFile(host);
         }
         QVERIFY(tagged.count((waste / "a.tmp").string()) && tagged.count((waste / "b.tmp").string()));
         QVERIFY(!tagged.count((waste / "keep.tmp").string()));   // locked
@@ -126,7 +118,7 @@ private slots:
             for (const auto& [host, bytes] : tagged) {
                 const auto record = records.find(host);
                 inTrash = inTrash && !fs::exists(host) && record != records.end() &&
-                          Bytes(trash / "files" / record->second) == bytes;
+                          test::TestHome::ReadFile(trash / "files" / record->second) == bytes;
             }
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<frmMsgBox*>(w); box && box->isVisible())
@@ -136,9 +128,9 @@ private slots:
 
         QVERIFY(inTrash);
         for (const char* stays : {"keep.tmp", "c.part", "notes.txt"})
-            QCOMPARE(Bytes(waste / stays), contents.at(stays));
+            QCOMPARE(test::TestHome::ReadFile(waste / stays), contents.at(stays));
         // Undo put every one back byte for byte and left the Trash as it was.
-        for (const auto& [host, bytes] : tagged) QCOMPARE(Bytes(host), bytes);
+        for (const auto& [host, bytes] : tagged) QCOMPARE(test::TestHome::ReadFile(host), bytes);
         QVERIFY(TrashRecords(trash).empty());
         QCOMPARE(p.messages.presenter.shown.back().title, std::string("Undo"));
         QVERIFY(p.crash.records.empty());
