@@ -54,6 +54,11 @@ std::string Join(const std::string& folder, std::string_view name)
     return out;
 }
 
+uint64_t ChangeTime(const struct stat& st)
+{
+    return uint64_t(st.st_ctim.tv_sec) * 1000000000u + uint64_t(st.st_ctim.tv_nsec);
+}
+
 // What identifies "the same file system" for a rename: the mount where the kernel reports it,
 // so a bind mount of the home file system gets its own trash like any other mount; the device
 // number alone where it does not.
@@ -397,8 +402,10 @@ std::vector<TrashOutcome> MoveToTrash(const std::vector<FoundFile>& files)
         }
         outcome.trashed = true;
         struct stat st {};
-        if (fstatat(trash->FilesFolder(), trashName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        if (fstatat(trash->FilesFolder(), trashName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             outcome.where.id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+            outcome.where.changeTime = ChangeTime(st);
+        }
         outcome.where.originalPath = Join(folder, file.name);
         outcome.where.trashFolder = trash->Root();
         outcome.where.trashName = std::move(trashName);
@@ -492,7 +499,8 @@ RestoreOutcome RestoreFromTrash(const TrashedFile& file)
     const Fd files(open(Join(file.trashFolder, "files").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!files.ok() || fstatat(files.get(), file.trashName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)} != file.id) {
+        FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)} != file.id ||
+        (file.changeTime != 0 && ChangeTime(st) != file.changeTime)) {
         outcome.state = RestoreState::NotInTrash;
         return outcome;
     }

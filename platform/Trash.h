@@ -20,6 +20,9 @@ struct TrashedFile {
     std::string trashFolder;    // the trash holding it (the folder of "files" and "info")
     std::string trashName;      // its name in "files"
     FileId id;                  // its device and inode, which the move kept
+    // Its change time in nanoseconds after the move (0: not known). A file deleted from the Trash
+    // can leave its inode number to a newcomer under the same name; the change time tells them apart.
+    uint64_t changeTime = 0;
 };
 
 struct TrashOutcome {

@@ -86,7 +86,8 @@ std::optional<uint64_t> Number(std::string_view text)
 std::optional<JournalEntry> Parse(std::string_view line)
 {
     const std::vector<std::string_view> fields = Fields(line);
-    if (fields.size() != 7 || fields[0].empty()) return std::nullopt;
+    // The eighth field, the change time, came later; a line without it is checked by inode alone.
+    if ((fields.size() != 7 && fields.size() != 8) || fields[0].empty()) return std::nullopt;
     const auto device = Number(fields[2]), inode = Number(fields[3]);
     auto original = Unescaped(fields[4]), trash = Unescaped(fields[5]), name = Unescaped(fields[6]);
     if (!device || !inode || !original || !trash || !name) return std::nullopt;
@@ -94,6 +95,11 @@ std::optional<JournalEntry> Parse(std::string_view line)
     entry.removal = fields[0];
     entry.time = fields[1];
     entry.file = {std::move(*original), std::move(*trash), std::move(*name), {*device, *inode}};
+    if (fields.size() == 8) {
+        const auto changeTime = Number(fields[7]);
+        if (!changeTime) return std::nullopt;
+        entry.file.changeTime = *changeTime;
+    }
     return entry;
 }
 
@@ -101,7 +107,7 @@ std::string Line(const std::string& removal, const std::string& time, const plat
 {
     return Escaped(removal) + "\t" + time + "\t" + std::to_string(file.id.device) + "\t" +
            std::to_string(file.id.inode) + "\t" + Escaped(file.originalPath) + "\t" + Escaped(file.trashFolder) + "\t" +
-           Escaped(file.trashName) + "\r\n";
+           Escaped(file.trashName) + "\t" + std::to_string(file.changeTime) + "\r\n";
 }
 
 // The journal's lines, each without its line end.

@@ -1,6 +1,8 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "removal/RemovalEngine.h"
 #include "removal/RemovalJournal.h"
@@ -78,7 +80,9 @@ TEST_F(Undo, NeverOverwritesAndKeepsWhatCouldNotGoBackForALaterTry)
     const auto paths = Remove({"junk/a.tmp", "junk/b.tmp", "junk/c.tmp"});
     TestHome::WriteFile(Host(paths[0]), "a new file");   // appeared since
     std::filesystem::remove(Trash() / "files/b.tmp");     // the Trash was emptied of it
-    std::filesystem::remove(Trash() / "files/c.tmp");     // ...and another file took its name there
+    std::filesystem::remove(Trash() / "files/c.tmp");     // ...and another file took its name there,
+    // often with the freed inode number: only its change time, a clock tick later, differs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     TestHome::WriteFile(Trash() / "files/c.tmp", "someone else's");
 
     const removal::UndoSummary undo = engine.Journal().UndoLast();
