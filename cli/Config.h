@@ -26,6 +26,7 @@ struct Config {
     bool immediately = false;                 // delete instead of moving to the Trash
     AnswerMode answers = AnswerMode::Ask;     // questions: asked on a terminal, else --yes/--no
     bool progress = true;                     // progress line on a terminal (--quiet turns it off)
+    bool undoLast = false;                    // put back the files of the last removal to the Trash, nothing else
 };
 
 // Parses the command line. On --help or --version prints and sets `exitCode` to 0; on bad

@@ -55,6 +55,9 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
     app.add_flag("--json", config.json, "Write the report as one JSON document");
     app.add_flag("--remove", config.remove, "Remove the Delete-tagged files (to the Trash)");
     app.add_flag("--immediately", config.immediately, "With --remove: delete instead of moving to the Trash");
+    app.add_flag("--undo-last", config.undoLast,
+                 "Put the files of the last removal to the Trash back where they were (never over a file that is there "
+                 "now), and do nothing else");
     bool yes = false, no = false;
     auto* yesFlag = app.add_flag("-y,--yes", yes, "Answer Yes to every question (needed for --remove off a terminal)");
     app.add_flag("-n,--no", no, "Answer No to every question")->excludes(yesFlag);
@@ -75,6 +78,11 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
             return config;
         }
         config.driveLetters.push_back(*letter);
+    }
+    if (config.undoLast && (config.remove || config.json || !config.hostFolders.empty() || !drives.empty())) {
+        std::cerr << "vlscan: --undo-last scans and removes nothing; it goes with no folder, drive, --json or --remove\n";
+        exitCode = 2;
+        return config;
     }
     if (config.immediately && !config.remove) {
         std::cerr << "vlscan: --immediately goes with --remove\n";

@@ -17,6 +17,7 @@
 #include "launcher/CustomFilters.h"
 #include "platform/Drives.h"
 #include "platform/Process.h"
+#include "removal/RemovalJournal.h"
 
 namespace {
 
@@ -137,8 +138,22 @@ int Scan(const Config& config, TerminalPresenter& presenter)
     return code;
 }
 
+// The last removal to the Trash, put back from the journal.
+int UndoLast()
+{
+    const removal::UndoSummary undo = removal::RemovalJournal().UndoLast();
+    const std::string text = TerminalText(removal::UndoText(undo), true);
+    if (undo.removal.empty()) {
+        std::cerr << "vlscan: " << text << "\n";
+        return kErrors;
+    }
+    std::cout << text << "\n" << std::flush;
+    return undo.notRestored.empty() && undo.journalError.empty() ? kDone : kErrors;
+}
+
 int Run(const Config& config)
 {
+    if (config.undoLast) return UndoLast();
     if (config.remove && config.answers != AnswerMode::Yes && !::isatty(STDIN_FILENO)) {
         std::cerr << "vlscan: --remove needs --yes when no terminal is attached\n";
         return kUsage;

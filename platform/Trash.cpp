@@ -54,6 +54,11 @@ std::string Join(const std::string& folder, std::string_view name)
     return out;
 }
 
+uint64_t ChangeTime(const struct stat& st)
+{
+    return uint64_t(st.st_ctim.tv_sec) * 1000000000u + uint64_t(st.st_ctim.tv_nsec);
+}
+
 // What identifies "the same file system" for a rename: the mount where the kernel reports it,
 // so a bind mount of the home file system gets its own trash like any other mount; the device
 // number alone where it does not.
@@ -132,9 +137,9 @@ public:
     int ErrorNumber() const { return errorNumber_; }
     bool Usable() const { return infoFd_ >= 0 && filesFd_ >= 0; }
 
-    // Records the file's info, then moves it in from its open folder. Returns 0 or the errno of
-    // the failure.
-    int Put(int fromFolder, const std::string& fromName, const std::string& infoText)
+    // Records the file's info, then moves it in from its open folder, under the name it gets
+    // in "files". Returns 0 or the errno of the failure.
+    int Put(int fromFolder, const std::string& fromName, const std::string& infoText, std::string& trashName)
     {
         const std::string base = Shortened(fromName);
         unsigned& next = nextNumber_[base];
@@ -162,9 +167,13 @@ public:
                 return failure;
             }
             ++next;
+            trashName = candidate;
             return 0;
         }
     }
+
+    const std::string& Root() const { return root_; }
+    int FilesFolder() const { return filesFd_; }
 
 private:
     static int WriteAll(int fd, std::string_view bytes)
@@ -385,12 +394,21 @@ std::vector<TrashOutcome> MoveToTrash(const std::vector<FoundFile>& files)
 
         const std::string info =
             "[Trash Info]\nPath=" + PercentEncoded(recordedPath) + "\nDeletionDate=" + DeletionDate() + "\n";
-        if (const int failure = trash->Put(file.folder, file.name, info)) {
+        std::string trashName;
+        if (const int failure = trash->Put(file.folder, file.name, info, trashName)) {
             outcome.error = failure;
             outcome.errorText = SystemErrorText(failure);
             continue;
         }
         outcome.trashed = true;
+        struct stat st {};
+        if (fstatat(trash->FilesFolder(), trashName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            outcome.where.id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+            outcome.where.changeTime = ChangeTime(st);
+        }
+        outcome.where.originalPath = Join(folder, file.name);
+        outcome.where.trashFolder = trash->Root();
+        outcome.where.trashName = std::move(trashName);
     }
     return outcomes;
 }
@@ -429,6 +447,83 @@ int DeleteFromTrash(const FoundHandle& file, const TrashPlace& place)
     unlinkat(info, (file.name + ".trashinfo").c_str(), 0);
     close(info);
     return 0;
+}
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+int MoveNoReplace(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
+{
+#ifdef SYS_renameat2
+    if (syscall(SYS_renameat2, fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+    // A hard link fails on an existing name just the same; folders cannot be linked, and
+    // refusing is safer than a rename that might replace one.
+    if (linkat(fromFolder, fromName.c_str(), toFolder, toName.c_str(), 0) != 0) return errno == EPERM ? EINVAL : errno;
+    if (unlinkat(fromFolder, fromName.c_str(), 0) != 0) {
+        const int e = errno;
+        unlinkat(toFolder, toName.c_str(), 0);
+        return e;
+    }
+    return 0;
+}
+
+} // namespace
+
+RestoreOutcome RestoreFromTrash(const TrashedFile& file)
+{
+    RestoreOutcome outcome;
+    const size_t slash = file.originalPath.rfind('/');
+    if (file.originalPath.empty() || file.originalPath.front() != '/' || slash == std::string::npos ||
+        slash + 1 == file.originalPath.size() || file.trashName.empty() ||
+        file.trashName.find('/') != std::string::npos) {
+        outcome.error = EINVAL;
+        return outcome;
+    }
+    const Fd files(open(Join(file.trashFolder, "files").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!files.ok() || fstatat(files.get(), file.trashName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)} != file.id ||
+        (file.changeTime != 0 && ChangeTime(st) != file.changeTime)) {
+        outcome.state = RestoreState::NotInTrash;
+        return outcome;
+    }
+    const std::string folder = slash == 0 ? "/" : file.originalPath.substr(0, slash);
+    const std::string name = file.originalPath.substr(slash + 1);
+    if (!CreateHostFolders(folder)) {
+        outcome.error = errno;
+        return outcome;
+    }
+    const Fd target(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!target.ok()) {
+        outcome.error = errno;
+        return outcome;
+    }
+    if (const int failure = MoveNoReplace(files.get(), file.trashName, target.get(), name)) {
+        outcome.state = failure == EEXIST || failure == ENOTEMPTY ? RestoreState::Occupied : RestoreState::Failed;
+        outcome.error = failure;
+        return outcome;
+    }
+    const Fd info(open(Join(file.trashFolder, "info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (info.ok()) unlinkat(info.get(), (file.trashName + ".trashinfo").c_str(), 0);
+    outcome.state = RestoreState::Restored;
+    return outcome;
 }
 
 } // namespace vl::platform

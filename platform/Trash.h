@@ -6,6 +6,7 @@
 // a top trash records paths relative to that top, so a removable disk's trash stays right
 // wherever the disk is mounted next.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,23 @@
 
 namespace vl::platform {
 
+// Where a trashed file went: enough to put it back, and to know it is still the same file.
+struct TrashedFile {
+    std::string originalPath;   // the host path it had, its folder's links resolved
+    std::string trashFolder;    // the trash holding it (the folder of "files" and "info")
+    std::string trashName;      // its name in "files"
+    FileId id;                  // its device and inode, which the move kept
+    // Its change time in nanoseconds after the move (0: not known). A file deleted from the Trash
+    // can leave its inode number to a newcomer under the same name; the change time tells them apart.
+    uint64_t changeTime = 0;
+};
+
 struct TrashOutcome {
     bool trashed = false;
     FoundState state = FoundState::Same;   // Same unless the file was no longer the one found
     int error = 0;                         // errno of a failed move (or why the file was unreachable)
     std::string errorText;                 // the system's text for it
+    TrashedFile where;                     // when trashed
 };
 
 // Moves a batch of found files to the Trash in one call; one outcome per file, in the same
@@ -35,5 +48,21 @@ TrashPlace PlaceInTrash(const std::string& resolvedFolder);
 // Deletes a file that lies in a Trash folder for good, and with it its ".trashinfo" when the
 // file sits in the trash's "files" folder. 0 or the errno of the failed deletion.
 int DeleteFromTrash(const FoundHandle& file, const TrashPlace& place);
+
+enum class RestoreState : uint8_t {
+    Restored,     // back at its original path, its ".trashinfo" gone
+    Occupied,     // something has taken the original path since; the file stays in the Trash
+    NotInTrash,   // the Trash no longer holds that file (emptied, restored, or another file has its name)
+    Failed,       // the system refused; `error` says why and the file stays in the Trash
+};
+
+struct RestoreOutcome {
+    RestoreState state = RestoreState::Failed;
+    int error = 0;
+};
+
+// Puts a trashed file back where it was, never over whatever stands there now, re-creating
+// missing folders on the way; its ".trashinfo" goes with it.
+RestoreOutcome RestoreFromTrash(const TrashedFile& file);
 
 } // namespace vl::platform

@@ -215,6 +215,11 @@ int16_t RemovalEngine::Flush(int64_t& bytes)
     const std::vector<platform::TrashOutcome> outcomes = files.empty() ? std::vector<platform::TrashOutcome>{}
                                                                        : trash_(files);
 
+    std::vector<platform::TrashedFile> trashed;
+    for (const platform::TrashOutcome& result : outcomes)
+        if (result.trashed) trashed.push_back(result.where);
+    Journalize(trashed);
+
     int16_t outcome = 0;
     size_t handed = 0;
     for (const Queued& item : batch_) {
@@ -243,6 +248,22 @@ int16_t RemovalEngine::Flush(int64_t& bytes)
     }
     batch_.clear();
     return outcome;
+}
+
+void RemovalEngine::Journalize(const std::vector<platform::TrashedFile>& files)
+{
+    if (files.empty()) return;
+    std::string error;
+    if (journal_.Record(removalName_, files, error)) {
+        journaled_ += int32_t(files.size());
+        return;
+    }
+    // The files are in the Trash all the same, where the desktop can restore them.
+    if (journalFailed_) return;
+    journalFailed_ = true;
+    messages_.ShowMessage("The files sent to the Recycle Bin could not be recorded, so this removal cannot be undone "
+                          "here; the desktop's Trash can still restore them.\r\n\r\n" + journal_.Path() + ": " + error,
+                          "Delete", 15);
 }
 
 std::vector<report::EntryId> RemovalEngine::BuildList(int32_t position, bool asParent, bool& cancelled)
@@ -281,14 +302,17 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
     found_ = std::make_unique<platform::FoundFiles>();
     inUse_.reset();
     placeFolder_.clear();
+    removalName_ = RemovalJournal::NewRemovalName();
+    journaled_ = 0;
+    journalFailed_ = false;
     pacing_.ClearPaused();
+    report::ReportTree& tree = report_.Tree();
+    tree.LockUpdates();   // before the window shows, so the report does not redraw behind it
     view_.Begin("Deletion Progress", std::string("Velmora Professional is ") +
                                          (recycling_ ? "sending unwanted files and folders to the recycle bin..."
                                                      : "immediately deleting unwanted files and folders..."));
     view_.PhaseBar(0, 500);
     view_.ProgressText("Initializing...");
-    report::ReportTree& tree = report_.Tree();
-    tree.LockUpdates();
 
     const std::vector<report::EntryId> list = BuildList(position, asParent, summary.cancelled);
     summary.listCount = int32_t(list.size());
@@ -330,12 +354,19 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
     found_.reset();   // no folder stays open past the removal
     tree.UnlockUpdates();
     report_.SetTag(-1, 0, false);
+    summary.removal = removalName_;
+    summary.journaled = journaled_;
     if (summary.cancelled) return summary;
 
     pacing_.SetFinishingQuietly(true);
     view_.End();
-    messages_.ShowMessage(ReportText(recycling_, summary.RemovedCount(), summary.errorCount, summary.bytes),
-                          "Removal Report", 5);
+    const std::string text = ReportText(recycling_, summary.RemovedCount(), summary.errorCount, summary.bytes);
+    const std::optional<bool> undo = journaled_ > 0 ? view_.ReportWithUndo(text) : std::nullopt;
+    if (!undo) messages_.ShowMessage(text, "Removal Report", 5);
+    if (undo && *undo) {
+        summary.undo = journal_.Undo(removalName_);
+        messages_.ShowMessage(UndoText(*summary.undo), "Undo", 0);
+    }
     view_.FocusReport();
     return summary;
 }

@@ -21,6 +21,7 @@
 
 #include "platform/OpenFiles.h"
 #include "platform/Trash.h"
+#include "removal/RemovalJournal.h"
 #include "report/ReportTree.h"
 
 namespace vl {
@@ -55,6 +56,9 @@ public:
     // The work is over: the window closes without asking.
     virtual void End() {}
     virtual void FocusReport() {}
+    // The "Removal Report" of a removal that can be taken back, offering "Undo": whether the
+    // user chose it. A view that offers no Undo answers nothing and the report is a message.
+    virtual std::optional<bool> ReportWithUndo(std::string_view /*text*/) { return std::nullopt; }
 };
 
 struct RemovalSummary {
@@ -62,6 +66,9 @@ struct RemovalSummary {
     int32_t errorCount = 0;
     int64_t bytes = 0;
     bool cancelled = false;
+    std::string removal;       // its name in the journal of removals to the Trash
+    int32_t journaled = 0;     // files recorded there, which an undo can put back
+    std::optional<UndoSummary> undo;   // the user chose "Undo" in the report
     int32_t RemovedCount() const { return listCount - errorCount; }
 };
 
@@ -85,6 +92,10 @@ public:
     // byte total (negative for a failed flush).
     int16_t RemoveItem(std::string_view path, int64_t& bytes);
 
+    // The journal of removals to the Trash (the user's own by default).
+    void SetJournal(RemovalJournal journal) { journal_ = std::move(journal); }
+    const RemovalJournal& Journal() const { return journal_; }
+
     // Replaces the snapshot of open files (the default reads /proc); tests count the snapshots.
     void SetOpenFilesCall(std::function<platform::OpenFileSet()> call) { openFiles_ = std::move(call); }
 
@@ -104,6 +115,7 @@ private:
     int16_t RemoveEntry(report::EntryId id, int64_t& bytes);
     int16_t Refuse(const std::string& path, platform::FoundState state, int error);
     int16_t Flush(int64_t& bytes);
+    void Journalize(const std::vector<platform::TrashedFile>& files);
     void DropEntry(report::EntryId id);
     const platform::OpenFileSet& InUse(bool fresh);
     std::vector<report::EntryId> BuildList(int32_t position, bool asParent, bool& cancelled);
@@ -125,6 +137,10 @@ private:
     size_t checkedAgainstInUse_ = 0;   // files checked against the current snapshot
     std::string placeFolder_;          // the last folder asked about, and its place in the Trash
     platform::TrashPlace place_;
+    RemovalJournal journal_;
+    std::string removalName_;          // this removal's name in the journal
+    int32_t journaled_ = 0;
+    bool journalFailed_ = false;       // said once per removal
 };
 
 } // namespace vl::removal

@@ -10,6 +10,8 @@
 #include "kernel/KernelPictures.h"
 #include "kernel/frmMsgBox.h"
 #include "platform/VersionNote.h"
+#include "options/frmOptions.h"
+#include "removal/RemovalWindows.h"
 #include "report/frmReportLegend.h"
 #include "report/frmHiddenList.h"
 #include "report/frmResults.h"
@@ -205,6 +207,8 @@ void KernelWindows::CreateWindows()
         *this, desktop_, ProgramIcon()});
     Register(KernelWindow::Results, results);
     Register(KernelWindow::Legend, results->Legend());
+    removal_ = std::make_unique<removal::RemovalWindows>(removal::RemovalWindowsContext{
+        *reportEngine_, context_.settings, context_.store, messages_, clock_, results});
     LoadWizard();
 }
 
@@ -269,7 +273,9 @@ void CentreOver(QWidget& window, const QWidget& report)
 report::ReportTools KernelWindows::OfferedTools() const
 {
     using report::ReportTool;
-    report::ReportTools tools = uint32_t(ReportTool::TagWizard) | uint32_t(ReportTool::Find) | uint32_t(ReportTool::LockList);
+    report::ReportTools tools = uint32_t(ReportTool::TagWizard) | uint32_t(ReportTool::Find) |
+                                uint32_t(ReportTool::LockList) | uint32_t(ReportTool::Removal) |
+                                uint32_t(ReportTool::Options);
     // The version check and the reports go through the updater; without one they stay disabled.
     if (updater_)
         tools |= uint32_t(ReportTool::VersionCheck) | uint32_t(ReportTool::BugReport) | uint32_t(ReportTool::Feedback);
@@ -284,6 +290,7 @@ void KernelWindows::OpenTool(report::ReportCommand command, int32_t position)
     case report::ReportCommand::SendFeedback: OpenFeedback(reports::FeedbackKind::Feedback); return;
     default: break;
     }
+    if (removal_ && removal_->Open(command, position)) return;
     report::frmResults* results = Report();
     if (!results) return;
     switch (command) {
@@ -294,6 +301,7 @@ void KernelWindows::OpenTool(report::ReportCommand command, int32_t position)
         CentreOver(*FindWindow(), *results);
         FindWindow()->ShowFor(position);
         break;
+    case report::ReportCommand::Options: OpenOptions(); break;
     case report::ReportCommand::EditLockList: {
         if (QWidget* old = Window(KernelWindow::LockList)) old->deleteLater();
         auto* window = new report::frmHiddenList(*reportEngine_);
@@ -304,6 +312,18 @@ void KernelWindows::OpenTool(report::ReportCommand command, int32_t position)
     }
     default: break;
     }
+}
+
+void KernelWindows::OpenOptions()
+{
+    // Modal: the report recolours its files from the settings once the window has closed.
+    // Made for each opening; ShutDown may release it while it is up.
+    QPointer<options::frmOptions> window =
+        new options::frmOptions(context_.settings, context_.store, messages_, context_.folders.AppFolder, Report());
+    Register(KernelWindow::Options, window);
+    window->exec();
+    Register(KernelWindow::Options, nullptr);
+    delete window.data();
 }
 
 void KernelWindows::StartWizard(int32_t itemIndex)

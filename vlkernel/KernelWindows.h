@@ -36,6 +36,9 @@ namespace reports {
 class UpdaterLink;
 enum class FeedbackKind;
 }
+namespace removal {
+class RemovalWindows;
+}
 
 // The windows of the program, in the order ShutDown releases them.
 enum class KernelWindow {
@@ -102,7 +105,9 @@ public:
     report::frmHiddenList* LockListWindow() const;
     // StartWizard: a new Tag Wizard over the entry at the tree position (1: the whole report).
     void StartWizard(int32_t itemIndex);
+    void OpenOptions();
     report::ScanReport* ReportEngine() const { return reportEngine_.get(); }
+    removal::RemovalWindows* Removal() const { return removal_.get(); }
     const scan::ScanResults& Results() const { return results_; }
 
 signals:
@@ -133,6 +138,7 @@ private:
 
     std::array<QPointer<QWidget>, size_t(KernelWindow::Count)> windows_;
     std::unique_ptr<report::ScanReport> reportEngine_;
+    std::unique_ptr<removal::RemovalWindows> removal_;
     scan::ScanResults results_;
 
     // The run in progress: its drive list (taken from the wizard), the run and its host.

@@ -164,6 +164,24 @@ TEST_F(Vlscan, RemoveTrashesExactlyTheDeleteTaggedFilesAndKeepsLockedOnes)
     EXPECT_TRUE(fs::exists(fixture / "locked.tmp"));
     EXPECT_TRUE(fs::exists(fixture / "b.part")) << "not searched by the Safe method";
     EXPECT_TRUE(fs::exists(fixture / "notes.txt"));
+
+    // The removal can be taken back, though not over a file that took one of the places since.
+    vl::test::TestHome::WriteFile(fixture / "report.dmp", "new");
+    Result undo = Run("--undo-last");
+    EXPECT_EQ(undo.code, 1) << undo.err;
+    EXPECT_EQ(undo.out, "Velmora Professional has put back 3 files where they were.\n\n" + (fixture / "report.dmp").string() +
+                            " was not put back: another file has taken its place since; it stays in the Trash.\n");
+    for (const char* name : {"a.tmp", "c.crdownload"}) EXPECT_EQ(ReadText(fixture / name), std::string(100, 'x')) << name;
+    EXPECT_EQ(ReadText(fixture / "sub/deep.TMP"), "yy");
+    EXPECT_EQ(ReadText(fixture / "report.dmp"), "new");
+    EXPECT_TRUE(fs::exists(trash / "files/report.dmp"));
+    fs::remove(fixture / "report.dmp");
+    undo = Run("--undo-last");
+    EXPECT_EQ(undo.code, 0) << undo.err;
+    EXPECT_EQ(ReadText(fixture / "report.dmp"), std::string(100, 'x'));
+    undo = Run("--undo-last");
+    EXPECT_EQ(undo.code, 1);
+    EXPECT_EQ(undo.err, "vlscan: There is no removal to the Trash to undo.\n");
 }
 
 // A folder on a mapped drive is that drive's folder: the exclusions and the scans' own
@@ -259,7 +277,8 @@ TEST_F(Vlscan, CorruptRegistryExitsWithTheRegistrysOwnMessage)
 TEST_F(Vlscan, UsageErrorsExitWithTwo)
 {
     const char* bad[] = {"--method fast", "--drive 7", "--immediately", "--yes --no", "--method quick /tmp",
-                         "--delete-threshold 101", "/nonexistent/folder"};
+                         "--delete-threshold 101", "/nonexistent/folder", "--undo-last --remove --yes",
+                         "--undo-last /tmp"};
     for (const char* args : bad) {
         Result r = Run(args);
         EXPECT_EQ(r.code, 2) << args << "\n" << r.err;

@@ -31,6 +31,8 @@ public:
 
     // Writes a file (creating its folders) and returns its path.
     static std::filesystem::path WriteFile(const std::filesystem::path& path, std::string_view bytes);
+    // The bytes of a file; empty when it cannot be read.
+    static std::string ReadFile(const std::filesystem::path& path);
 
 private:
     std::filesystem::path root_;
