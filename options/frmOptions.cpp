@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,7 +21,7 @@
 #include "kernel/KernelSettings.h"
 #include "kernel/Messages.h"
 #include "kernel/Pictures.h"
-#include "platform/Drives.h"
+#include "scan/DirFind.h"
 
 namespace vl::options {
 
@@ -46,17 +45,6 @@ std::optional<std::string> AskInput(QWidget* parent, const std::string& title, c
     const QString answer = QInputDialog::getText(parent, Text(title), Text(prompt), QLineEdit::Normal, QString(), &ok);
     if (!ok) return std::nullopt;
     return Std(answer);
-}
-
-// The folder browse window of the suite is not built yet; the desktop's folder dialog stands in,
-// its answer named by the drive it lies on.
-std::string BrowseFolder(QWidget* parent, const std::string& start)
-{
-    const std::optional<std::string> host = platform::Drives::Get().ToHost(start);
-    const QString chosen = QFileDialog::getExistingDirectory(parent, QStringLiteral("Browse for Folder"),
-                                                             host ? Text(*host) : QString());
-    if (chosen.isEmpty()) return {};
-    return platform::Drives::Get().WindowsFolderOf(Std(chosen)).value_or(std::string());
 }
 
 } // namespace
@@ -144,7 +132,11 @@ frmOptions::frmOptions(KernelSettings& settings, SettingsStore& store, Messages&
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       settings_(settings), store_(store), messages_(messages), model_(settings, appFolder),
       inputBox_([this](const std::string& title, const std::string& prompt) { return AskInput(this, title, prompt); }),
-      folderChooser_([this](const std::string& start) { return BrowseFolder(this, start); })
+      folderChooser_([this](const std::string& start) {
+          scan::DirFind browse(messages_, this);
+          browse.JustBrowse = true;
+          return browse.ShowFind(start);
+      })
 {
     setWindowTitle(QStringLiteral("Options"));
     setFont(orlunde::ControlFont());

@@ -1,10 +1,12 @@
 // The options window with its real widgets over a program folder on drive C: of a temporary home.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <deque>
 
@@ -12,6 +14,7 @@
 #include "kernel/KernelSettings.h"
 #include "kernel/SettingsStore.h"
 #include "options/frmOptions.h"
+#include "scan/DirFind.h"
 #include "platform/FileSystem.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestHome.h"
@@ -78,6 +81,7 @@ private slots:
     void bandMarkersSetTheLimitsAndCancelRestoresThem();
     void exclusionsAreAddedOnceLowerCaseAndWrittenBack();
     void userDefinedColourFromTheSliders();
+    void addFolderBrowsesWithoutMarkerChecks();
     void aListThatCannotBeWrittenKeepsTheWindowOpen();
 };
 
@@ -206,7 +210,34 @@ void OptionsWindowTest::aListThatCannotBeWrittenKeepsTheWindowOpen()
     QCOMPARE(saved.ScanSpeed, int16_t(4));
 }
 
+
+void OptionsWindowTest::addFolderBrowsesWithoutMarkerChecks()
+{
+    Setup s;
+    std::filesystem::create_directories(s.c / "Data/Logs");
+    auto w = std::make_unique<frmOptions>(s.settings, s.store, s.messages.service, "C:\\app\\");
+    QString opened;
+    auto pick = [&](const char* folder) {
+        QTimer::singleShot(0, [&, folder] {
+            auto* browse = qobject_cast<scan::DirFind*>(QApplication::activeModalWidget());
+            QVERIFY(browse);
+            opened = QString::fromStdString(browse->CurrentFolder());
+            QVERIFY(browse->OpenAt(folder));
+            browse->Okay();
+        });
+    };
+    pick("C:\\Data\\Logs");   // any folder: the exclusion list has no marker files to check
+    w->AddFolder();
+    QCOMPARE(Children(w->ExclusionTree(), 1), QStringList{"c:\\data\\logs\\"});
+    pick("C:\\Data");   // the browse opens where the last one ended
+    w->AddFolder();
+    QCOMPARE(opened, QStringLiteral("C:\\Data\\Logs"));   // as the folder is named on disk
+    QCOMPARE(Children(w->ExclusionTree(), 1), (QStringList{"c:\\data\\logs\\", "c:\\data\\"}));
+    QVERIFY(s.messages.presenter.shown.empty());
+}
+
 } // namespace vl::options
 
 QTEST_MAIN(vl::options::OptionsWindowTest)
 #include "OptionsWindowTest.moc"
+
