@@ -90,7 +90,7 @@ frmMain::frmMain(const WizardContext& context, const QImage& side, QWidget* pare
     connect(buttons_[2], &orlunde::Btn::Click, this, [this] { NextClicked(); });
 
     BuildPages();
-    // Until the advanced scan settings exist, their button offers nothing.
+    // Enabled once the program provides the advanced settings.
     buttons_[3]->SetEnabled(false);
     connect(buttons_[3], &orlunde::Btn::Click, this, [this] {
         if (advanced_) advanced_(lstSearch_->currentRow() + 1);
@@ -276,6 +276,20 @@ void frmMain::FillCategories()
     filling_ = false;
     flow_.CategoriesChanged(AnyCategoryTicked());
     if (flow_.Page() == 3) ShowFlow();
+}
+
+void frmMain::ShowCategoryTicks()
+{
+    filling_ = true;
+    for (int i = 0; i < lstSearch_->count(); ++i) {
+        QListWidgetItem* item = lstSearch_->item(i);
+        const int index = item->data(Qt::UserRole).toInt();
+        if (index >= 1 && index <= c_.registry.Categories.Count())
+            item->setCheckState(c_.registry.Categories[index].Selected ? Qt::Checked : Qt::Unchecked);
+    }
+    filling_ = false;
+    flow_.CategoriesChanged(AnyCategoryTicked());
+    buttons_[2]->SetEnabled(flow_.NextEnabled());
 }
 
 void frmMain::FillDrives()

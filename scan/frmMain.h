@@ -63,6 +63,9 @@ public:
     // Btn(3) opens the advanced scan settings on the tab of a category (1-based); without a
     // handler the button stays disabled.
     void SetAdvancedHandler(std::function<void(int tabIndex)> handler);
+    // The category rows take the categories' Selected flags again (the advanced settings
+    // have applied theirs).
+    void ShowCategoryTicks();
 
     const WizardFlow& Flow() const { return flow_; }
     orlunde::Btn* Button(int index) const { return buttons_[index]; }

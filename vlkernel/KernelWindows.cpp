@@ -21,6 +21,7 @@
 #include "reports/frmFeedback.h"
 #include "scan/frmMain.h"
 #include "scan/frmScan.h"
+#include "scan/frmScanConfig.h"
 
 namespace vl {
 
@@ -219,8 +220,29 @@ void KernelWindows::LoadWizard()
     scan::WizardContext wizard{context_.registry, context_.store, context_.settings, context_.folders, crash_};
     auto* window = new scan::frmMain(wizard, side->picture);
     Register(KernelWindow::Wizard, window);
+    window->SetAdvancedHandler([this](int tabIndex) { OpenAdvanced(tabIndex); });
     connect(window, &scan::frmMain::ScanRequested, this, &KernelWindows::InitScan);
     connect(window, &scan::frmMain::Cancelled, this, &KernelWindows::WizardCancelled);
+}
+
+void KernelWindows::OpenAdvanced(int tabIndex)
+{
+    QPointer<scan::frmMain> wizard = Wizard();
+    if (!wizard) return;
+    // Made for each opening, so "&Cancel" returns to what the settings held when it opened.
+    QPointer<scan::frmScanConfig> window = new scan::frmScanConfig(
+        scan::ScanConfigContext{context_.registry, context_.store, messages_,
+                                scan::WindowFolderFinders({clock_, context_.store, messages_, context_.settings,
+                                                           context_.registry, crash_},
+                                                          wizard),
+                                [wizard] {
+                                    if (wizard) wizard->ShowCategoryTicks();
+                                }},
+        wizard);
+    Register(KernelWindow::Advanced, window);
+    window->DoAdvanced(tabIndex);
+    Register(KernelWindow::Advanced, nullptr);
+    delete window.data();
 }
 
 void KernelWindows::WaitForEvents(double seconds)

@@ -106,6 +106,8 @@ public:
     // StartWizard: a new Tag Wizard over the entry at the tree position (1: the whole report).
     void StartWizard(int32_t itemIndex);
     void OpenOptions();
+    // The wizard's "&Advanced": the advanced scan settings on a category's tab (1-based), modal.
+    void OpenAdvanced(int tabIndex);
     report::ScanReport* ReportEngine() const { return reportEngine_.get(); }
     removal::RemovalWindows* Removal() const { return removal_.get(); }
     const scan::ScanResults& Results() const { return results_; }
