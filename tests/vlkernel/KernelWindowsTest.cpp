@@ -3,6 +3,7 @@
 // from the wizard to the report and back.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -26,6 +27,8 @@
 #include "reports/frmFeedback.h"
 #include "scan/frmMain.h"
 #include "scan/frmScan.h"
+#include "scan/frmScanConfig.h"
+#include "scanreg/ScanRegistry.h"
 #include "vlkernel/KernelHarness.h"
 
 using namespace vl;
@@ -368,6 +371,41 @@ private slots:
         QVERIFY(!p.windows.ScanWindow());
         QVERIFY(p.windows.Report()->CoverShown());
         QCOMPARE(p.windows.Wizard()->windowTitle(), QStringLiteral("Velmora Professional Edition  - Welcome"));
+    }
+
+    // The wizard's "&Advanced" opens the advanced scan settings on the selected category's tab;
+    // "&Okay" hands the category's choice back to the wizard's list.
+    void wizardAdvancedOpensTheScanSettings()
+    {
+        Program p;
+        QCOMPARE(p.Start("/verified"), StartupOutcome::Ready);
+        scan::frmMain* wizard = p.windows.Wizard();
+        wizard->Button(2)->DoClick();
+        wizard->SearchModeOption(scan::SearchMode::Customized)->click();
+        wizard->Button(2)->DoClick();
+        QVERIFY(wizard->Page(3)->isVisible());
+        QVERIFY(wizard->Button(3)->isEnabled());
+        QListWidget* categories = wizard->lstSearch();
+        QVERIFY(categories->count() >= 2);
+        categories->setCurrentRow(1);
+        categories->item(1)->setCheckState(Qt::Checked);
+        int shownTab = -1;
+        bool registered = false;
+        QTimer::singleShot(0, [&] {
+            auto* settings = qobject_cast<scan::frmScanConfig*>(QApplication::activeModalWidget());
+            QVERIFY(settings);
+            registered = p.windows.Window(KernelWindow::Advanced) == settings;
+            shownTab = settings->Tabs()->currentIndex();
+            QVERIFY(settings->DoCategory()->isChecked());
+            QTest::mouseClick(settings->DoCategory(), Qt::LeftButton, {}, QPoint(6, settings->DoCategory()->height() / 2));
+            settings->Button(2)->DoClick();
+        });
+        wizard->Button(3)->DoClick();
+        QCOMPARE(shownTab, 1);
+        QVERIFY(registered);
+        QVERIFY(!p.windows.Window(KernelWindow::Advanced));
+        QCOMPARE(categories->item(1)->checkState(), Qt::Unchecked);
+        QVERIFY(!p.context.registry.Categories[2].Selected);
     }
 
     void newScanAndCloseReachTheProgram()
