@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTabBar>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -322,7 +323,17 @@ private slots:
         results->Run(report::ReportCommand::Find);
         QVERIFY(Visible(p.windows.FindWindow()));
         QVERIFY(p.windows.FindWindow()->Information()->text().endsWith(QStringLiteral("\nTemporary Files")));
-        p.windows.FindWindow()->CloseButton()->DoClick();
+        // The report writes the lock list as the window opens; the locks chosen in it reach the
+        // file when "&Find" is pressed, later.
+        report::frmTagSet* find = p.windows.FindWindow();
+        find->ReplaceOption(2)->click();   // "Lock tags"
+        find->CriterionOption(report::FindCriterion::EndingWith)->click();
+        find->MatchText()->setText(QStringLiteral("\\b.tmp"));
+        find->FindButton()->DoClick();
+        QVERIFY(!Visible(find));
+        QCOMPARE(tree[tree.FindText("C:\\waste\\b.tmp")].picture, int16_t(report::kPictureLock));
+        QCOMPARE(test::TestHome::ReadFile(p.folder.host / "hidlist.dat"),
+                 std::string("[HIDDEN FILE LIST]\r\nc:\\waste\\b.tmp\r\n"));
         results->Select(firstFile);
         QVERIFY(report::FindCommand(results->PrepareEditMenu(), report::ReportCommand::EditLockList)->enabled);
         results->Run(report::ReportCommand::EditLockList);
