@@ -69,7 +69,7 @@ frmScan::frmScan(const Clock& clock, SettingsStore& store, Messages& messages, c
     pgsScan_ = new orlunde::Pgs(this);
     pgsScan_->setGeometry(kLeft, 70, kInner, 17);
 
-    Separator(this, 96);
+    upperRule_ = Separator(this, 96);
     captions_[0] = Label(QStringLiteral("Detected"), QRect(kLeft, kDetailTop, 10, 16));
     lblScanFiles_ = Label(QStringLiteral("0"), QRect(kLeft, kDetailTop, 10, 16));
     captions_[1] = Label(QStringLiteral("wasteful files consuming"), QRect(kLeft, kDetailTop, 10, 16));
@@ -143,7 +143,10 @@ void frmScan::ApplyLayout(const ScanWindowLayout& layout)
     buttons_[0]->move(kLeft, layout.buttonTop);
     buttons_[1]->move(kClientWidth - kLeft - buttons_[1]->width(), layout.buttonTop);
     for (orlunde::Btn* button : buttons_) button->SetEnabled(layout.buttonsEnabled);
-    setFixedSize(kClientWidth, layout.heightTwips / kTwipsPerPixel - kFrameHeight);
+    const int height = layout.heightTwips / kTwipsPerPixel - kFrameHeight;
+    setFixedSize(kClientWidth, height);
+    // The compact window ends where the rule begins; a sliver of it would show at the edge.
+    upperRule_->setVisible(upperRule_->geometry().bottom() < height);
     update();
 }
 

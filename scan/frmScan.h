@@ -119,6 +119,7 @@ private:
     QLabel* icon_ = nullptr;
     QLabel* lblStatus_ = nullptr;
     QLabel* lblProgress_ = nullptr;
+    QFrame* upperRule_ = nullptr;
     orlunde::Pgs* pgsScan_ = nullptr;
     QLabel* captions_[3] = {};   // "Detected", "wasteful files consuming", "File Filter Waste:"
     QLabel* lblScanFiles_ = nullptr;

@@ -24,7 +24,8 @@
 namespace vl::scan {
 namespace {
 
-constexpr int kSideWidth = 250;
+// The category side is the wider: its tab strip scrolls through many categories.
+constexpr int kCategorySideWidth = 290, kScanSideWidth = 260;
 constexpr int kIconSize = 32;
 
 QString Text(std::string_view text)
@@ -126,7 +127,7 @@ frmScanConfig::frmScanConfig(ScanConfigContext context, QWidget* parent)
 QWidget* frmScanConfig::BuildCategorySide()
 {
     auto* side = new QWidget;
-    side->setFixedWidth(kSideWidth);
+    side->setFixedWidth(kCategorySideWidth);
     tbsCategory_ = new QTabBar;
     tbsCategory_->setExpanding(false);
     tbsCategory_->setUsesScrollButtons(true);
@@ -173,7 +174,7 @@ QWidget* frmScanConfig::BuildCategorySide()
 QWidget* frmScanConfig::BuildScanSide()
 {
     auto* frame = new QGroupBox(QStringLiteral("Scan Configuration"));
-    frame->setFixedWidth(kSideWidth);
+    frame->setFixedWidth(kScanSideWidth);
     scanIcon_ = new QLabel;
     lblScanTitle_ = TitleLabel();
     lblScanTitle_->setWordWrap(true);
@@ -281,6 +282,9 @@ void frmScanConfig::ShowPanel()
     lblFolderInfo_->setText(Text(panel.folderInfo));
     lblTipLocation_->setText(Text(panel.tipLocation));
     txtScanLocation_->setText(Text(panel.location));
+    // A long folder does not fit the box; its tip shows it whole.
+    txtScanLocation_->setToolTip(txtScanLocation_->text());
+    txtScanLocation_->setCursorPosition(0);
     buttons_[1]->setVisible(panel.browseVisible);
 }
 
