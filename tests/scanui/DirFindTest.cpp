@@ -98,6 +98,23 @@ private slots:
         QCOMPARE(messages.presenter.shown.back().text, std::string("Permission denied"));
         QVERIFY(window.OpenAt("C:\\open"));
         QCOMPARE(window.CurrentFolder(), std::string("C:\\open"));
+
+        // A drive that cannot be read: the message, and the drive list goes back to the tree's drive.
+        const auto d = home.MakeDrive('D');
+        DirFind fresh(messages.service);
+        QVERIFY(fresh.OpenAt("C:\\open"));
+        const int driveD = fresh.DriveList()->findData(QChar('D'));
+        QVERIFY(driveD >= 0);
+        {
+            test::Unreadable unreadable(d);
+            fresh.DriveList()->setCurrentIndex(driveD);
+            fresh.DriveChosen(driveD);
+        }
+        QCOMPARE(messages.presenter.shown.back().title, std::string("Drive D Error"));
+        QCOMPARE(fresh.DriveList()->currentData().toChar(), QChar('C'));
+        QCOMPARE(fresh.CurrentFolder(), std::string("C:\\open"));
+        fresh.DriveChosen(driveD);
+        QCOMPARE(fresh.CurrentFolder(), std::string("D:\\"));
     }
 };
 
