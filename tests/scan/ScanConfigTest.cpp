@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScanFixture.h"
 #include "kernel/KernelSettings.h"
 #include "kernel/SettingsStore.h"
 #include "scan/ScanConfig.h"
@@ -12,38 +13,20 @@
 namespace vl::scan {
 namespace {
 
-// Category 1 "Cache#": a plain scan, a folder scan with its folder, a folder scan without one.
-// Category 2 "Log#": a folder scan without its folder first, then a plain scan.
+// The scans of AddScanChoices, with finders answering from queues.
 struct ConfigFixture {
-    test::TestHome home;
+    vl::test::TestHome home;
     ScanRegistry registry;
     SettingsStore store;
-    test::ScriptedMessages messages;
+    vl::test::ScriptedMessages messages;
     std::deque<std::string> found, browsed;   // the finders' answers, in turn
     std::vector<std::string> browsedAt;
     std::unique_ptr<ScanConfig> config;
 
     ConfigFixture()
     {
-        registry.Categories.Append(Category{"Cache#", "", "", "", true});
-        registry.Categories.Append(Category{"Log#", "", "", "", false});
-        Add("Plain File#", 1, false, "", true);
-        Add("Viewer Cache#", 1, true, "C:\\Viewer", true);
-        Add("Editor Cache#", 1, true, "", false);
-        Add("Mail Log#", 2, true, "", false);
-        Add("Old Log#", 2, false, "", false);
+        test::AddScanChoices(registry);
         Open();
-    }
-    int Add(const std::string& name, int16_t category, bool folderScan, const std::string& folder, bool selected)
-    {
-        ScanDef scan;
-        scan.Name = name;
-        scan.CategoryIndex = category;
-        scan.MatchFlags[ScanMatch::MatchUserFolder] = folderScan;
-        scan.Selected = selected;
-        if (folderScan) scan.Locations = {"", folder};
-        scan.BrowseNote = folderScan ? "browse" : "";
-        return registry.Scans.Append(std::move(scan));
     }
     void Open()
     {

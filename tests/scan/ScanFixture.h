@@ -107,6 +107,37 @@ struct RecordingCrash : CrashReporter {
     std::vector<ErrorRecord> records;
 };
 
+// Two categories of scans to choose from. "Cache#" (chosen): a plain scan, a folder scan with
+// its folder and one without (scans 1 to 3). "Log#" (not chosen): a folder scan without its
+// folder and a plain scan (4, 5). Only the first two scans are chosen; folder scans may be
+// browsed for.
+inline void AddScanChoices(ScanRegistry& registry)
+{
+    registry.Categories.Append(Category{"Cache#", "", "", "", true});
+    registry.Categories.Append(Category{"Log#", "", "", "", false});
+    const struct {
+        const char* name;
+        int16_t category;
+        bool folderScan;
+        const char* folder;
+        bool selected;
+    } scans[] = {{"Plain File#", 1, false, "", true},
+                 {"Viewer Cache#", 1, true, "C:\\Viewer", true},
+                 {"Editor Cache#", 1, true, "", false},
+                 {"Mail Log#", 2, true, "", false},
+                 {"Old Log#", 2, false, "", false}};
+    for (const auto& s : scans) {
+        ScanDef scan;
+        scan.Name = s.name;
+        scan.CategoryIndex = s.category;
+        scan.MatchFlags[ScanMatch::MatchUserFolder] = s.folderScan;
+        scan.Selected = s.selected;
+        if (s.folderScan) scan.Locations = {"", s.folder};
+        scan.BrowseNote = s.folderScan ? "browse" : "";
+        registry.Scans.Append(std::move(scan));
+    }
+}
+
 struct TestScan {
     TestScan(std::string name_, std::vector<ScanMatch::Index> flags_, std::vector<std::string> names_ = {},
              std::vector<std::string> locations_ = {}, bool active_ = true, bool includeSubfolders_ = false)

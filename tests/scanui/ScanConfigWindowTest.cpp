@@ -25,29 +25,12 @@ using vl::test::TestHome;
 
 namespace {
 
-// Category 1 "Cache#": a plain scan, a folder scan with its folder, one without (rows 0, 1, 2).
-// Category 2 "Log#": one plain scan.
+// The scans of AddScanChoices on drive C:.
 struct ConfigWindow : vl::scan::test::ScanFixture {
     ConfigWindow()
     {
         c = Drive('C');
-        registry.Categories.Append(Category{"Cache#", "", "", "", true});
-        registry.Categories.Append(Category{"Log#", "", "", "", false});
-        Add("Plain File#", 1, false, "", true);
-        Add("Viewer Cache#", 1, true, "C:\\Viewer", true);
-        Add("Editor Cache#", 1, true, "", false);
-        Add("Old Log#", 2, false, "", false);
-    }
-    void Add(const std::string& name, int16_t category, bool folderScan, const std::string& folder, bool selected)
-    {
-        ScanDef scan;
-        scan.Name = name;
-        scan.CategoryIndex = category;
-        scan.MatchFlags[ScanMatch::MatchUserFolder] = folderScan;
-        scan.Selected = selected;
-        if (folderScan) scan.Locations = {"", folder};
-        scan.BrowseNote = folderScan ? "browse" : "";
-        registry.Scans.Append(std::move(scan));
+        vl::scan::test::AddScanChoices(registry);
     }
     frmScanConfig& Open(int tab = 1)
     {
@@ -165,7 +148,7 @@ private slots:
         w.Tabs()->setCurrentIndex(1);
         QCOMPARE(w.CategoryTitle()->text(), QStringLiteral("Log"));
         QVERIFY(!w.DoCategory()->isChecked());
-        QCOMPARE(f.Ticks(), QStringLiteral("."));
+        QCOMPARE(f.Ticks(), QStringLiteral(".."));
         QCOMPARE(w.ScanTitle()->text(), QStringLiteral("No scan selected"));
     }
 
