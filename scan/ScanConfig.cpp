@@ -58,6 +58,7 @@ std::string ScanConfig::CategoryTitle() const
 
 void ScanConfig::SetCategoryTicked(bool ticked)
 {
+    if (category_ < 1) return;
     categoryTicked_ = ticked;
     registry_.Categories[category_].Selected = ticked;
     if (!ticked) {
