@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Schedule.h"
 #include "scan/ScanSetup.h"
 
 namespace vl::cli {
@@ -27,6 +28,8 @@ struct Config {
     AnswerMode answers = AnswerMode::Ask;     // questions: asked on a terminal, else --yes/--no
     bool progress = true;                     // progress line on a terminal (--quiet turns it off)
     bool undoLast = false;                    // put back the files of the last removal to the Trash, nothing else
+    std::optional<ScheduleChoice> schedule;   // --schedule: turn the scheduled clean-up on or off, no scan
+    bool scheduled = false;                   // --scheduled: the timer's run (saved method, to the Trash)
 };
 
 // Parses the command line. On --help or --version prints and sets `exitCode` to 0; on bad

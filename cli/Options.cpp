@@ -63,6 +63,23 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
     app.add_flag("-n,--no", no, "Answer No to every question")->excludes(yesFlag);
     bool quiet = false;
     app.add_flag("-q,--quiet", quiet, "No progress line");
+    std::string schedule;
+    auto* scheduleOption =
+        app.add_option("--schedule", schedule,
+                       "Scheduled clean-up: daily, weekly or off (with -m, the method it uses; the thresholds are "
+                       "the saved ones)")
+            ->check(CLI::IsMember({"daily", "weekly", "off"}));
+    auto* scheduledFlag = app.add_flag("--scheduled", config.scheduled,
+                                       "The scheduled run: the saved method and thresholds, Delete-tagged files to "
+                                       "the Trash, a summary on standard output");
+    scheduledFlag->excludes(scheduleOption);
+    for (const char* name : {"--safe-threshold", "--drive", "folders", "--speed", "--delete-threshold",
+                             "--lock-threshold", "--no-lock", "--json", "--remove", "--immediately", "--yes", "--no",
+                             "--undo-last"}) {
+        scheduleOption->excludes(app.get_option(name));
+        scheduledFlag->excludes(app.get_option(name));
+    }
+    scheduledFlag->excludes(app.get_option("--method"));
 
     try {
         app.parse(argc, argv);
@@ -97,6 +114,7 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
         exitCode = 2;
         return config;
     }
+    if (!schedule.empty()) config.schedule = ParseScheduleChoice(schedule);
     if (noLock) config.lockLow = false;
     config.answers = yes ? AnswerMode::Yes : no ? AnswerMode::No : AnswerMode::Ask;
     config.progress = !quiet;

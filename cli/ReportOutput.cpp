@@ -123,6 +123,15 @@ std::string TextReport(const RunFacts& facts)
     return out;
 }
 
+std::string ScheduledSummaryText(const RunFacts& facts)
+{
+    const scan::DriveInfo& total = facts.results->DriveTable[0];
+    return "Scheduled clean-up (" + facts.method + " method): " + CountText(total.TotalFiles, "file") + " scanned, " +
+           CountText(total.WasteFiles, "waste file") + " (" + SizeText(uint64_t(total.WasteBytes), false) + "), " +
+           CountText(facts.report->delFileCount, "Delete-tagged file") + " (" +
+           SizeText(uint64_t(facts.report->delFileSize), false) + ")\n";
+}
+
 std::string RemovalText(const removal::RemovalSummary& summary, bool recycled)
 {
     std::string text = removal::RemovalEngine::ReportText(recycled, summary.RemovedCount(), summary.errorCount,

@@ -30,6 +30,8 @@ struct RunFacts {
 };
 
 std::string TextReport(const RunFacts& facts);
+// One line for the journal: what the scheduled run scanned, found and tagged.
+std::string ScheduledSummaryText(const RunFacts& facts);
 std::string RemovalText(const removal::RemovalSummary& summary, bool recycled);
 nlohmann::json JsonReport(const RunFacts& facts);
 nlohmann::json RemovalJson(const removal::RemovalSummary& summary, bool recycled);

@@ -21,7 +21,7 @@ ScanSession::Outcome ScanSession::Scan(const Config& config, std::vector<scan::D
         scan::ActivateScans(context_.registry, config.method, config.safeThreshold.value_or(settings.SafeMinValue));
 
     scan::ProgressState progress(console_);
-    scan::ScanRunContext run{context_.registry, results_, drives,  context_.folders.AppFolder, settings,
+    scan::ScanRunContext run{context_.registry, results_, drives,  context_.folders.DataFolder, settings,
                              nullptr,           messages_, clock_, crash_, pacing_, console_, *this};
     scan::ScanRun scanRun(run);
     scanRun.InitScan(config.method == CleanMethod::Quick);

@@ -6,6 +6,8 @@
 
 #include <clocale>
 #include <iostream>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "cli/Config.h"
@@ -18,6 +20,9 @@
 #include "platform/Drives.h"
 #include "platform/Process.h"
 #include "removal/RemovalJournal.h"
+#include "platform/Xdg.h"
+
+extern char** environ;
 
 namespace {
 
@@ -56,7 +61,57 @@ std::optional<std::vector<std::string>> ChosenFolders(const Config& config)
     return folders;
 }
 
-int Scan(const Config& config, TerminalPresenter& presenter)
+std::optional<CleanMethod> MethodOfName(std::string_view name)
+{
+    for (CleanMethod m : {CleanMethod::Safe, CleanMethod::Quick, CleanMethod::Custom})
+        if (name == MethodName(m)) return m;
+    return std::nullopt;
+}
+
+// Runs a program found on the PATH and waits for it; its exit status, or 127 when it could
+// not be started.
+int RunAndWait(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 127;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return 127;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// --schedule: the method is saved for the timer's runs (the thresholds are the saved ones the
+// windows edit), then the timer is turned on or off.
+int Schedule(const Config& config)
+{
+    std::string error;
+    const ScheduleChoice choice = *config.schedule;
+    if (choice != ScheduleChoice::Off) {
+        SettingsStore store;
+        if (!WriteSetting(store, kScheduleMethodKey, MethodName(config.method), &error)) {
+            std::cerr << "vlscan: the method could not be saved: " << error << "\n";
+            return kErrors;
+        }
+    }
+    const ScheduleSetting setting{choice, platform::XdgConfigHome() + "/systemd/user",
+                                  UnitsInstalled(InstalledUnitFolders()), platform::ProgramFolder() + "/vlscan"};
+    if (!ApplySchedule(PlanSchedule(setting), RunAndWait, error)) {
+        std::cerr << "vlscan: " << error << "\n";
+        return kErrors;
+    }
+    if (choice == ScheduleChoice::Off) std::cout << "The scheduled clean-up is off.\n";
+    else
+        std::cout << "A " << (choice == ScheduleChoice::Daily ? "daily" : "weekly") << " clean-up ("
+                  << MethodName(config.method)
+                  << " method, the saved thresholds) moves Delete-tagged files to the Trash; its summary goes to the "
+                     "journal (journalctl --user -u velmora-clean).\n";
+    return kDone;
+}
+
+int Scan(Config config, TerminalPresenter& presenter)
 {
     MessageService messages(presenter);
     ConsoleCrashReporter crash;
@@ -67,6 +122,10 @@ int Scan(const Config& config, TerminalPresenter& presenter)
     StartupHooks hooks{messages, crash, nullptr, nullptr};
     if (PrepareFolders(context, hooks, platform::ProgramFolder()) != StartupOutcome::Ready) return kDataFile;
     if (LoadKernelData(context, hooks) != StartupOutcome::Ready) return kDataFile;
+    if (config.scheduled) {
+        const std::string saved = ReadTextSetting(context.store, kScheduleMethodKey, "safe");
+        config.method = MethodOfName(saved).value_or(CleanMethod::Safe);
+    }
     // Questions and messages stay silent on the command line: no scheme sounds.
     messages.SetSoundPlayer(nullptr);
     // Without the launcher's first-run configuration the scans of user folders take their
@@ -90,7 +149,7 @@ int Scan(const Config& config, TerminalPresenter& presenter)
 
     ProgressLine console(clock, config.progress);
     report::ScanReport report(context.registry, context.settings, messages, crash,
-                              context.folders.AppFolder + "hidlist.dat");
+                              context.folders.DataFolder + std::string(report::kLockListFileName));
     ScanSession session(context, report, messages, crash, clock, console);
     ScanSession::Outcome outcome = session.Scan(config, *rows);
     if (crash.Crashed()) return kDataFile;
@@ -112,6 +171,7 @@ int Scan(const Config& config, TerminalPresenter& presenter)
                    &context.settings};
     nlohmann::json doc;
     if (config.json) doc = JsonReport(facts);
+    else if (config.scheduled) std::cout << ScheduledSummaryText(facts) << std::flush;
     else std::cout << TextReport(facts) << std::flush;
 
     int code = kDone;
@@ -151,9 +211,17 @@ int UndoLast()
     return undo.notRestored.empty() && undo.journalError.empty() ? kDone : kErrors;
 }
 
-int Run(const Config& config)
+int Run(Config config)
 {
     if (config.undoLast) return UndoLast();
+    if (config.schedule) return Schedule(config);
+    if (config.scheduled) {
+        // Unattended: to the Trash only, never deleted outright, and no progress line.
+        config.remove = true;
+        config.immediately = false;
+        config.answers = AnswerMode::Yes;
+        config.progress = false;
+    }
     if (config.remove && config.answers != AnswerMode::Yes && !::isatty(STDIN_FILENO)) {
         std::cerr << "vlscan: --remove needs --yes when no terminal is attached\n";
         return kUsage;

@@ -69,7 +69,7 @@ std::string ProgramFolder()
 
 Folders WorkFolders()
 {
-    return Folders{ProgramFolder(), WorkFolder(), WorkFolder(), WorkFolder()};
+    return Folders{ProgramFolder(), WorkFolder(), WorkFolder(), WorkFolder(), ProgramFolder()};
 }
 
 std::string WriteWorkFile(const std::string& name, std::string_view bytes)

@@ -11,6 +11,9 @@ struct Folders {
     std::string WindowsFolder;   // upper-cased
     std::string SystemFolder;    // upper-cased
     std::string TempFolder;      // upper-cased
+    // Where the files written beside the programs live (platform/DataFolder.h): the program
+    // folder when the user may write it, else the user's data folder. Case as reported.
+    std::string DataFolder;
 };
 
 struct EventSounds {

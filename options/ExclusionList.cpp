@@ -9,9 +9,9 @@
 
 namespace vl::options {
 
-std::string ExclusionListPath(std::string_view appFolder)
+std::string ExclusionListPath(std::string_view dataFolder)
 {
-    return WithTrailingBackslash(appFolder) + std::string(kExclusionFileName);
+    return WithTrailingBackslash(dataFolder) + std::string(kExclusionFileName);
 }
 
 std::vector<std::string> ParseExclusionLines(std::string_view bytes)

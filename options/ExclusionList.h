@@ -1,6 +1,6 @@
 #pragma once
-// The exclusion list "exclude.lst" of the program folder: 8-bit text, one path per line, lines
-// ending in CR LF, nothing else. A line that names an existing folder is a folder exclusion,
+// The exclusion list "exclude.lst" of the data folder (platform/DataFolder.h): 8-bit text,
+// one path per line, lines ending in CR LF, nothing else. A line that names an existing folder is a folder exclusion,
 // any other line a file exclusion; which is which is decided whenever the file is read, so a
 // folder deleted since it was added turns into a file line.
 
@@ -23,8 +23,8 @@ struct ExclusionRead {
     std::string error;                // why the reading stopped early or never started
 };
 
-// The path of the list in a program folder (which ends in "\").
-std::string ExclusionListPath(std::string_view appFolder);
+// The path of the list in the data folder (which ends in "\").
+std::string ExclusionListPath(std::string_view dataFolder);
 
 // Reads the lines of the list. A missing file gives no lines; a read error ends the reading
 // and keeps the lines read before it. Lines may end in CR LF or a bare LF.

@@ -1,6 +1,6 @@
 #pragma once
 // The file lock list: lower-cased full paths of the files the user protected, kept for the
-// whole program run and stored in "hidlist.dat" in the program folder. Every found file is
+// whole program run and stored in "hidlist.dat" in the data folder. Every found file is
 // looked up while a report is built, so membership is hashed; the list keeps its order and
 // its duplicates (two report entries with one path lock it twice).
 
@@ -22,7 +22,7 @@ inline constexpr std::string_view kLockListFileName = "hidlist.dat";
 
 class LockList {
 public:
-    // `filePath`: where the list is stored (the program folder + "hidlist.dat").
+    // `filePath`: where the list is stored (the data folder + "hidlist.dat").
     explicit LockList(std::string filePath) : filePath_(std::move(filePath)) {}
 
     const std::string& FilePath() const { return filePath_; }

@@ -38,15 +38,15 @@ UpdaterLink::UpdaterLink(const Folders& folders, ResourcePack& pack, UpdaterLink
 {
 }
 
-std::string UpdaterLink::ProgramFile(std::string_view name) const
+std::string UpdaterLink::DataFile(std::string_view name) const
 {
-    return WithTrailingBackslash(folders_.AppFolder) + std::string(name);
+    return WithTrailingBackslash(folders_.DataFolder) + std::string(name);
 }
 
 void UpdaterLink::DeleteRequestFiles(std::string_view taskName) const
 {
     for (std::string_view name : {taskName, kVariablesFileName}) {
-        const std::string path = ProgramFile(name);
+        const std::string path = DataFile(name);
         if (PathExists(path)) platform::DeleteFile(path);
     }
 }
@@ -56,7 +56,7 @@ bool UpdaterLink::Run(std::string_view taskName, std::string_view mode,
 {
     DeleteRequestFiles(taskName);
     bool written =
-        !variables || platform::WriteWholeFile(ProgramFile(kVariablesFileName), updater::WriteVariables(*variables));
+        !variables || platform::WriteWholeFile(DataFile(kVariablesFileName), updater::WriteVariables(*variables));
     if (written) written = WriteTask(taskName);
     std::optional<int> process;
     if (written) process = StartUpdater({std::string(mode), std::string(taskName)});
@@ -78,12 +78,12 @@ bool UpdaterLink::WriteTask(std::string_view taskName)
 {
     // The pack has shown its own message when the task file cannot be had.
     const std::optional<Resource> task = pack_.GetResource(taskName);
-    return task && !task->isPicture && platform::WriteWholeFile(ProgramFile(taskName), task->text);
+    return task && !task->isPicture && platform::WriteWholeFile(DataFile(taskName), task->text);
 }
 
 bool UpdaterLink::HandOver(std::string_view taskName, std::string_view mode)
 {
-    const std::string path = ProgramFile(taskName);
+    const std::string path = DataFile(taskName);
     if (PathExists(path)) platform::DeleteFile(path);
     return WriteTask(taskName) && StartUpdater({std::string(mode), std::string(taskName)}).has_value();
 }

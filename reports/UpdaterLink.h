@@ -67,7 +67,7 @@ class UpdaterLink
 public:
     UpdaterLink(const Folders& folders, ResourcePack& pack, UpdaterLinkHooks hooks);
 
-    // Deletes the task file and the variables file from the program folder if present.
+    // Deletes the task file and the variables file from the data folder if present.
     void DeleteRequestFiles(std::string_view taskName) const;
 
     // Writes the task file `taskName` from the resource pack unchanged (and, when given, the
@@ -85,8 +85,9 @@ public:
     // the caller ends. False when the file could not be written or the updater not started.
     bool HandOver(std::string_view taskName, std::string_view mode);
 
-    // A file of the program folder (Windows-style).
-    std::string ProgramFile(std::string_view name) const;
+    // A file the suite writes beside its programs (Windows-style): in the data folder, where the
+    // updater looks for it too.
+    std::string DataFile(std::string_view name) const;
 
 private:
     bool WriteTask(std::string_view taskName);

@@ -17,14 +17,14 @@ constexpr std::string_view kFirewallAdvice =
 
 void DeleteVersionFile(const UpdaterLink& updater)
 {
-    platform::DeleteFile(updater.ProgramFile(kVersionFile));
+    platform::DeleteFile(updater.DataFile(kVersionFile));
 }
 
 // What the updater left behind. A file that is there but cannot be read as version.dat
 // counts as none: nothing in it can be compared or offered.
 std::optional<updater::VersionDat> ReadVersionFile(const UpdaterLink& updater)
 {
-    const auto bytes = platform::ReadWholeFile(updater.ProgramFile(kVersionFile));
+    const auto bytes = platform::ReadWholeFile(updater.DataFile(kVersionFile));
     if (!bytes) return std::nullopt;
     return updater::ParseVersionDat(*bytes);
 }
@@ -48,7 +48,7 @@ std::string OfferText(const VersionCheckHooks& hooks, const updater::VersionDat&
 // caller's own version, and the program ends so that its files can be replaced.
 VersionCheckOutcome Upgrade(const VersionCheckHooks& hooks, const updater::VersionDat& dat)
 {
-    const std::string path = hooks.updater.ProgramFile(kVersionFile);
+    const std::string path = hooks.updater.DataFile(kVersionFile);
     DeleteVersionFile(hooks.updater);
     if (platform::WriteWholeFile(path, dat.taskFile))
         hooks.updater.Start({"/E:" + VersionText(hooks.own), std::string(kVersionFile)});

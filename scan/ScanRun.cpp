@@ -183,7 +183,7 @@ ScanRun::Outcome ScanRun::StartScanSteps()
 
     step_ = 4;
     c_.host.CloseWizard();
-    currentFile_ = options::ExclusionListPath(c_.appFolder);
+    currentFile_ = options::ExclusionListPath(c_.dataFolder);
     LoadExclusions();
     currentFile_.clear();
 
@@ -301,7 +301,7 @@ std::vector<std::string> ScanRun::WalkRoots(int drive) const
 
 void ScanRun::LoadExclusions()
 {
-    const options::ExclusionRead read = options::ReadExclusionLines(options::ExclusionListPath(c_.appFolder));
+    const options::ExclusionRead read = options::ReadExclusionLines(options::ExclusionListPath(c_.dataFolder));
     for (const options::ExclusionEntry& entry : options::ClassifyExclusions(read.lines)) {
         if (entry.isFolder) {
             // The walk compares folders with their trailing "\"; a hand-written line without

@@ -79,7 +79,7 @@ struct ScanRunContext {
     ScanRegistry& registry;
     ScanResults& results;
     std::vector<DriveRow>& drives;      // the wizard's drive list
-    std::string appFolder;              // holds "exclude.lst"
+    std::string dataFolder;             // holds "exclude.lst" (Folders::DataFolder)
     const KernelSettings& settings;     // "ScanSpeed"
     SettingsStore* store;               // "hwndScan"; may be null
     Messages& messages;

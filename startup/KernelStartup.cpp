@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "kernel/Helpers.h"
+#include "platform/DataFolder.h"
 #include "platform/Drives.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -61,6 +62,7 @@ StartupOutcome PrepareFolders(KernelContext& context, const StartupHooks& hooks,
 {
     Folders& folders = context.folders;
     folders.AppFolder = ProgramFolderPath(programHostFolder);
+    folders.DataFolder = platform::DataFolderOf(programHostFolder).value_or(folders.AppFolder);
     if (!RequireFile(folders.AppFolder + "vlpro.pak", hooks)) return StartupOutcome::Ended;
     // zlib is named as this build calls it, so the message names the file the user can find.
     if (!RequireFile(folders.AppFolder + platform::HostProgramName("zlibvl.dll"), hooks)) return StartupOutcome::Ended;

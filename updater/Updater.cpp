@@ -1,6 +1,7 @@
 #include "updater/Updater.h"
 
 #include "kernel/Helpers.h"
+#include "platform/DataFolder.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -12,6 +13,9 @@ namespace {
 
 const char* const kOutsideFolder =
     "The task names a file outside the folder it belongs in, so it was not processed:\r\n\r\n";
+const char* const kPackageManaged =
+    "This installation of Velmora Professional belongs to the system, so Quenlo does not replace its files."
+    "\r\n\r\nUpdates come from the system's package manager.";
 
 bool IsNewer(const VersionStep& step, int major, int minor)
 {
@@ -19,6 +23,11 @@ bool IsNewer(const VersionStep& step, int major, int minor)
 }
 
 } // namespace
+
+bool ProgramFolderWritable(const Folders& folders)
+{
+    return ToUpper(folders.DataFolder) == ToUpper(folders.AppFolder);
+}
 
 bool StaysInFolder(std::string_view name)
 {
@@ -56,6 +65,7 @@ std::optional<Folders> ComputeUpdaterFolders(std::string* problem)
     }
     Folders f;
     f.AppFolder = WithTrailingBackslash(*app);
+    f.DataFolder = platform::DataFolderOf(platform::ProgramFolder()).value_or(f.AppFolder);
     if (auto w = drives.WindowsDirectory()) f.WindowsFolder = ToUpper(WithTrailingBackslash(*w));
     if (auto s = drives.SystemDirectory()) f.SystemFolder = ToUpper(WithTrailingBackslash(*s));
     if (auto t = drives.TempPath()) f.TempFolder = ToUpper(WithTrailingBackslash(*t));
@@ -129,7 +139,7 @@ void Updater::Startup(std::string_view commandLine)
     if (command_.syntaxError) Fail("Parameter Syntax error");
     Crc32Table();
 
-    const std::string taskPath = f.AppFolder + command_.fileName;
+    const std::string taskPath = f.DataFolder + command_.fileName;
     if (command_.fileName.empty() || !PathExists(taskPath) || IsFolder(taskPath))
         Fail("File not found:\r\n\r\n" + command_.fileName);
     if (!ReadTaskFile(taskPath, task_, ctx_.messages)) throw Quit{false};
@@ -199,11 +209,10 @@ void Updater::PrepareEntries()
         // A target must stay in its folder; without a folder flag it is taken relative to
         // the program folder, where the callers start the updater.
         if (!StaysInFolder(e.target)) Fail(kOutsideFolder + e.target);
-        if (e.flags & kInProgramFolder) e.target = f.AppFolder + e.target;
-        else if (e.flags & kInWindowsFolder) e.target = f.WindowsFolder + e.target;
+        if (e.flags & kInWindowsFolder) e.target = f.WindowsFolder + e.target;
         else if (e.flags & kInSystemFolder) e.target = f.SystemFolder + e.target;
         else if (e.flags & kInTempFolder) e.target = f.TempFolder + e.target;
-        else e.target = f.AppFolder + e.target;
+        else e.target = ProgramFolderTarget(e.target);
 
         const bool exists = PathExists(e.target) && !IsFolder(e.target);
         if ((e.flags & kVersionGate) && exists) {
@@ -232,6 +241,16 @@ void Updater::PrepareEntries()
     }
 }
 
+std::string Updater::ProgramFolderTarget(const std::string& name)
+{
+    const Folders& f = ctx_.folders;
+    // The files written beside the programs follow them to the data folder; the programs
+    // themselves are replaced only where the user may write, never in a package's folder.
+    if (platform::IsDataFileName(name)) return f.DataFolder + name;
+    if (!ProgramFolderWritable(f)) Fail(kPackageManaged, "Quenlo");
+    return f.AppFolder + name;
+}
+
 void Updater::LoadVariables()
 {
     TaskHeader& h = task_.header;
@@ -240,7 +259,7 @@ void Updater::LoadVariables()
     if (!(h.flags & kVariablesFile)) return;
     // The values are sent to the server: only a file of the program folder may supply them.
     if (!StaysInFolder(h.variablesFile)) Fail(kOutsideFolder + h.variablesFile);
-    const std::string path = ctx_.folders.AppFolder + h.variablesFile;
+    const std::string path = ctx_.folders.DataFolder + h.variablesFile;
     if (!PathExists(path) || IsFolder(path)) Fail("Unable to process request due to unfinalized request.");
     std::string reason;
     const auto bytes = platform::ReadWholeFile(path, &reason);

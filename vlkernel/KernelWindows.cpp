@@ -202,7 +202,7 @@ void KernelWindows::ShowAbout()
 void KernelWindows::CreateWindows()
 {
     reportEngine_ = std::make_unique<report::ScanReport>(context_.registry, context_.settings, messages_, crash_,
-                                                         context_.folders.AppFolder + "hidlist.dat");
+                                                         context_.folders.DataFolder + std::string(report::kLockListFileName));
     auto* results = new report::frmResults(report::ReportWindowContext{
         *reportEngine_, results_, context_.registry, context_.settings, context_.store, messages_, context_.folders,
         *this, desktop_, ProgramIcon()});
@@ -378,7 +378,7 @@ void KernelWindows::InitScan(bool quick)
     Register(KernelWindow::Scan, window);
     host_ = std::make_unique<RunHost>(*reportEngine_, *this);
     run_ = std::make_unique<scan::ScanRun>(scan::ScanRunContext{
-        context_.registry, results_, drives_, context_.folders.AppFolder, context_.settings, &context_.store,
+        context_.registry, results_, drives_, context_.folders.DataFolder, context_.settings, &context_.store,
         messages_, clock_, crash_, window->GetPacing(), *window, *host_});
     window->SetLabelSource([this] {
         scan::DetailLabels labels;

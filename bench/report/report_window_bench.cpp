@@ -66,7 +66,7 @@ Times Run(const std::filesystem::path& drive, int n, bool window)
     std::unique_ptr<report::frmResults> frm;
     if (window) {
         frm = std::make_unique<report::frmResults>(report::ReportWindowContext{
-            report, results, registry, settings, store, messages, Folders{"C:\\app\\", "C:\\", "C:\\", "C:\\"}, host,
+            report, results, registry, settings, store, messages, Folders{"C:\\app\\", "C:\\", "C:\\", "C:\\", "C:\\app\\"}, host,
             nullptr, QIcon()});
         frm->show();
         QCoreApplication::processEvents();

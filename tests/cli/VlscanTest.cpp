@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ReportOutput.h"
+#include "cli/Schedule.h"
 #include "support/TestHome.h"
 
 namespace fs = std::filesystem;
@@ -57,10 +58,11 @@ protected:
         vl::test::TestHome::WriteFile(fixture / "sub" / "deep.TMP", "yy");
     }
 
-    Result Run(const std::string& arguments)
+    // `before` goes in front of the program: variables, or a command that runs it.
+    Result Run(const std::string& arguments, const std::string& before = "")
     {
         const fs::path out = home.Root() / "out.txt", err = home.Root() / "err.txt";
-        std::string command = "cd " + Quoted(program.string()) + " && ./vlscan " + arguments + " >" +
+        std::string command = "cd " + Quoted(program.string()) + " && " + before + " ./vlscan " + arguments + " >" +
                               Quoted(out.string()) + " 2>" + Quoted(err.string()) + " </dev/null";
         int status = std::system(command.c_str());
         Result r;
@@ -182,6 +184,76 @@ TEST_F(Vlscan, RemoveTrashesExactlyTheDeleteTaggedFilesAndKeepsLockedOnes)
     undo = Run("--undo-last");
     EXPECT_EQ(undo.code, 1);
     EXPECT_EQ(undo.err, "vlscan: There is no removal to the Trash to undo.\n");
+}
+
+// A program folder the user cannot write (here root gives up the rights to ignore permission
+// bits for the child) keeps no list: the lock and exclusion lists live in the user's data folder.
+TEST_F(Vlscan, ReadOnlyProgramFolderKeepsItsListsInTheUserDataFolder)
+{
+    const fs::path data = home.Home() / ".local/share/velmora";
+    vl::test::TestHome::WriteFile(data / "exclude.lst", "c:\\fixture\\sub\\\r\n");
+    vl::test::TestHome::WriteFile(program / "exclude.lst", "c:\\fixture\\report.dmp\r\n");   // not the rule's
+    fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string asUser = "setpriv --inh-caps=-all --bounding-set=-dac_override,-dac_read_search,-fowner";
+    Result r = Run("--json --delete-threshold 80 --lock-threshold 75 " + Quoted(fixture.string()), asUser);
+    fs::permissions(program, fs::perms::owner_all);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto files = Files(nlohmann::json::parse(r.out));
+    EXPECT_EQ(files.count((fixture / "sub/deep.TMP").string()), 0u) << "the user's exclusion list applies";
+    EXPECT_EQ(files.count((fixture / "report.dmp").string()), 1u) << "a list in the program folder does not";
+    EXPECT_EQ(files.at((fixture / "a.tmp").string()).at("tag"), "Lock");
+    EXPECT_NE(ReadText(data / "hidlist.dat").find("c:\\fixture\\a.tmp"), std::string::npos);
+    EXPECT_FALSE(fs::exists(program / "hidlist.dat"));
+}
+
+// "--schedule" saves the method and turns the timer on through systemctl (a recording stand-in
+// here); the timer's "--scheduled" run uses that method and the saved thresholds, sends the
+// Delete-tagged files to the Trash and prints one summary line for the journal.
+TEST_F(Vlscan, ScheduleTurnsTheTimerOnAndTheScheduledRunTrashesWithTheSavedMethod)
+{
+    const fs::path bin = home.Root() / "bin", calls = home.Root() / "systemctl.log";
+    vl::test::TestHome::WriteFile(bin / "systemctl", "#!/bin/sh\necho \"$*\" >> " + Quoted(calls.string()) + "\n");
+    fs::permissions(bin / "systemctl", fs::perms::owner_all);
+    const std::string path = "PATH=" + Quoted(bin.string() + ":" + std::getenv("PATH"));
+
+    Result on = Run("--schedule weekly -m custom", path);
+    ASSERT_EQ(on.code, 0) << on.err;
+    EXPECT_NE(on.out.find("weekly clean-up (custom method"), std::string::npos) << on.out;
+    EXPECT_EQ(ReadText(calls), "--user daemon-reload\n--user enable --now velmora-clean.timer\n"
+                               "--user restart velmora-clean.timer\n");
+    const fs::path units = home.Home() / ".config/systemd/user";
+    EXPECT_EQ(ReadText(units / "velmora-clean.timer.d/schedule.conf"), "[Timer]\nOnCalendar=\nOnCalendar=weekly\n");
+    if (!vl::cli::UnitsInstalled(vl::cli::InstalledUnitFolders())) {
+        EXPECT_NE(ReadText(units / "velmora-clean.service").find("ExecStart=\"" + (program / "vlscan").string() + "\""),
+                  std::string::npos);
+        // The man page is the installs' to bring; here only the units themselves are checked.
+        const std::string verify = "systemd-analyze verify --man=no " +
+                                   Quoted((units / "velmora-clean.service").string()) + " " +
+                                   Quoted((units / "velmora-clean.timer").string()) + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(verify.c_str()), 0) << "systemd accepts the units";
+    }
+    EXPECT_NE(ReadText(home.Home() / ".config/velmora/settings").find("custom"), std::string::npos);
+    EXPECT_EQ(Run("--scheduled --immediately").code, 2) << "a scheduled run never deletes outright";
+
+    vl::test::TestHome::WriteFile(program / "hidlist.dat", "[HIDDEN FILE LIST]\r\nc:\\fixture\\locked.tmp\r\n");
+    Result run = Run("--scheduled -d C");
+    EXPECT_EQ(run.code, 2) << "the scheduled run takes no other choices";
+    run = Run("--scheduled");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Scheduled clean-up (custom method): ", 0), 0u) << run.out;
+    const fs::path trash = home.Home() / ".local/share/Trash/files";
+    for (const char* name : {"a.tmp", "report.dmp"}) {
+        EXPECT_FALSE(fs::exists(fixture / name)) << name;
+        EXPECT_TRUE(fs::exists(trash / name)) << name;
+    }
+    EXPECT_TRUE(fs::exists(fixture / "locked.tmp"));
+    EXPECT_TRUE(fs::exists(fixture / "notes.txt"));
+
+    fs::remove(calls);
+    ASSERT_EQ(Run("--schedule off", path).code, 0);
+    EXPECT_EQ(ReadText(calls), "--user disable --now velmora-clean.timer\n--user daemon-reload\n");
+    EXPECT_FALSE(fs::exists(units / "velmora-clean.timer.d/schedule.conf"));
 }
 
 // A folder on a mapped drive is that drive's folder: the exclusions and the scans' own

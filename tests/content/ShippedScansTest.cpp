@@ -286,7 +286,7 @@ protected:
     {
         for (const char* name : {"vlpro.dat", "vlreg.dat"}) fs::copy_file(test::DistFolder() / name, f.appHost / name);
         Folders folders{"P:\\", "C:\\USR\\", "C:\\USR\\LIB\\",
-                        ToUpper(WithTrailingBackslash(*platform::Drives::Get().ToWindows((root / "tmp").string())))};
+                        ToUpper(WithTrailingBackslash(*platform::Drives::Get().ToWindows((root / "tmp").string()))), "P:\\"};
         RegistryLoadHooks hooks{f.messages.service, f.crash, [] {}, {}, false};
         ASSERT_EQ(LoadRegistry(f.registry, folders, hooks), RegistryLoadResult::Loaded);
         CustomFilterOptions options;

@@ -459,7 +459,7 @@ protected:
     std::filesystem::path drive = home.MakeDrive('C');
     test::ScriptedMessages messages;
     FakeDesktop desktop;
-    Folders folders{"C:\\app\\", "C:\\USR\\", "C:\\USR\\LIB\\", "C:\\TMP\\"};
+    Folders folders{"C:\\app\\", "C:\\USR\\", "C:\\USR\\LIB\\", "C:\\TMP\\", "C:\\app\\"};
     ReportCommands commands{messages.service, folders, desktop, kDefaultWebAddress};
 
     std::string Shown() const

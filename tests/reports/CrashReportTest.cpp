@@ -318,7 +318,7 @@ TEST(CrashReportOfAScan, AFailureInListAddItemIsReportedWithItsValues)
 
     for (const char* name : {"vlpro.pak", "zlibvl.so"})
         std::filesystem::copy_file(vl::test::DistFolder() / name, f.appHost / name);
-    Folders folders{"P:\\", "P:\\", "P:\\", "P:\\"};
+    Folders folders{"P:\\", "P:\\", "P:\\", "P:\\", "P:\\"};
     vl::test::ScriptedMessages packMessages;
     ResourcePack pack(folders, packMessages.service, [] {});
     ASSERT_TRUE(pack.OpenPack("P:\\vlpro.pak"));

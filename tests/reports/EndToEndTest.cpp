@@ -73,6 +73,7 @@ protected:
         folders.WindowsFolder = "C:\\WINDOWS\\";
         folders.SystemFolder = "C:\\SYSTEM\\";
         folders.TempFolder = "C:\\TEMP\\";
+        folders.DataFolder = folders.AppFolder;
         messages.service.SetSoundPlayer({});
     }
     void TearDown() override

@@ -38,7 +38,8 @@ public:
                              const std::string& hostFolder) override
     {
         UpdaterStart start{hostProgram, arguments, hostFolder, {}, {}};
-        const fs::path folder(hostFolder);
+        // The updater looks for its task and variables files in the data folder.
+        const fs::path folder = dataHost.empty() ? fs::path(hostFolder) : dataHost;
         if (!arguments.empty()) start.taskFile = platform::ReadWholeHostFile((folder / arguments.back()).string());
         if (auto bytes = platform::ReadWholeHostFile((folder / "feedback.var").string()))
             start.variables = updater::ParseVariables(*bytes);
@@ -57,6 +58,7 @@ public:
     }
     std::string FailureText() const override { return failureText; }
 
+    fs::path dataHost;   // the data folder as a host path; empty: the program folder
     std::vector<UpdaterStart> starts;
     std::function<void(const UpdaterStart&)> onStart; // what the updater does (writes version.dat, ...)
     bool canStart = true;
@@ -122,7 +124,7 @@ struct ReportsFixture {
 
     vl::test::TestHome home;
     fs::path drive, app;
-    Folders folders{"C:\\app\\", "C:\\WINDOWS\\", "C:\\SYSTEM\\", "C:\\TEMP\\"};
+    Folders folders{"C:\\app\\", "C:\\WINDOWS\\", "C:\\SYSTEM\\", "C:\\TEMP\\", "C:\\app\\"};
     vl::test::ScriptedMessages messages;
     int shutDowns = 0;
     ResourcePack pack{folders, messages.service, [this] { ++shutDowns; }};

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("feedback");
-    Folders folders{"C:\\app\\", "C:\\WINDOWS\\", "C:\\SYSTEM\\", "C:\\TEMP\\"};
+    Folders folders{"C:\\app\\", "C:\\WINDOWS\\", "C:\\SYSTEM\\", "C:\\TEMP\\", "C:\\app\\"};
     test::ScriptedMessages messages;
     ResourcePack pack(folders, messages.service, [] {});
     struct NoUpdater : reports::ProcessStarter {

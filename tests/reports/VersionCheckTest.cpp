@@ -53,7 +53,7 @@ struct VersionCheckTest : ReportsFixture, ::testing::Test {
             if (!release || start.arguments.at(0) != "/S") return;
             const auto dat = updater::WriteVersionDat(
                 {uint8_t(release->first), uint8_t(release->second), "23rd September 2005", UpgradeTask()});
-            vl::test::TestHome::WriteFile(app / "version.dat", *dat);
+            vl::test::TestHome::WriteFile((updater.dataHost.empty() ? app : updater.dataHost) / "version.dat", *dat);
         };
     }
     std::vector<std::string> Shown() const
@@ -90,6 +90,25 @@ TEST_F(VersionCheckTest, ANewerReleaseAcceptedHandsVersionDatOverAndEnds)
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(windowStates, (std::vector<std::string>{"minimised", "restored"}));
     EXPECT_FALSE(Exists("vercheck.qnl"));
+}
+
+// A program folder the user may not write keeps nothing: the task files and version.dat come
+// and go in the data folder, where the updater looks for them.
+TEST_F(VersionCheckTest, APackagedInstallKeepsTheExchangeInTheDataFolder)
+{
+    const fs::path data = drive / "data";
+    fs::create_directories(data);
+    folders.DataFolder = "C:\\data\\";
+    updater.dataHost = data;
+    ServerAnnounces(std::pair{3, 0});
+    EXPECT_EQ(CheckForNewVersion(hooks), VersionCheckOutcome::Upgrading);
+    ASSERT_EQ(updater.starts.size(), 2u);
+    EXPECT_EQ(updater.starts[0].taskFile, pack.GetResource("vercheck.qnl")->text);
+    EXPECT_EQ(updater.starts[0].folder, app.string()) << "the updater still runs in the program folder";
+    EXPECT_EQ(updater.starts[1].taskFile, UpgradeTask());
+    EXPECT_EQ(platform::ReadWholeHostFile((data / "version.dat").string()), UpgradeTask());
+    for (const auto& entry : fs::directory_iterator(app))
+        EXPECT_TRUE(entry.path().filename() == "vlpro.pak" || entry.path().filename() == "zlibvl.so") << entry.path();
 }
 
 TEST_F(VersionCheckTest, ReleasesThatAreNotNewer)

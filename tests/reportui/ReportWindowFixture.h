@@ -121,7 +121,7 @@ public:
 
         window = std::make_unique<frmResults>(ReportWindowContext{report, results, registry, settings, store,
                                                                   messages.service, Folders{"C:\\app\\", "C:\\USR\\",
-                                                                                            "C:\\USR\\LIB\\", "C:\\TMP\\"},
+                                                                                            "C:\\USR\\LIB\\", "C:\\TMP\\", "C:\\app\\"},
                                                                   host, &desktop, programIcon});
     }
 

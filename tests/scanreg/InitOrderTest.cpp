@@ -11,7 +11,7 @@ struct RecordingCrash : CrashReporter {
     std::vector<ErrorRecord> records;
 };
 
-const Folders kFolders{"C:\\APP\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM32\\", "C:\\TEMP\\"};
+const Folders kFolders{"C:\\APP\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM32\\", "C:\\TEMP\\", "C:\\APP\\"};
 
 ScanDef Scan(std::string name, std::string locations, std::initializer_list<ScanMatch::Index> flags, int overrideSlots = 10)
 {

@@ -85,7 +85,7 @@ protected:
 
     test::TestHome home;
     std::filesystem::path drive;
-    Folders folders{"C:\\app", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM\\", "C:\\TMP\\"};
+    Folders folders{"C:\\app", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM\\", "C:\\TMP\\", "C:\\app"};
     test::ScriptedMessages messages;
     RecordingCrash crash;
     int shutDowns = 0;

@@ -327,7 +327,7 @@ HomeMeasurement MeasureSafeSearch(const fs::path& root, const fs::path& programF
     f.home.MapDrive('C', root);
     for (const char* name : {"vlpro.dat", "vlreg.dat"})
         fs::copy_file(programFolder / name, f.appHost / name, fs::copy_options::overwrite_existing);
-    Folders folders{"P:\\", "C:\\USR\\", "C:\\USR\\LIB\\", "C:\\TMP\\"};
+    Folders folders{"P:\\", "C:\\USR\\", "C:\\USR\\LIB\\", "C:\\TMP\\", "P:\\"};
     RegistryLoadHooks hooks{f.messages.service, f.crash, [] {}, {}, false};
     if (LoadRegistry(f.registry, folders, hooks) != RegistryLoadResult::Loaded) return {};
     CustomFilterOptions options;

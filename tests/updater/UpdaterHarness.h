@@ -72,7 +72,7 @@ struct UpdaterHarness : private QtAppFirst {
         std::filesystem::copy_file(DistFolder() / "zlibvl.so", app / "zlibvl.so");
         for (const char* which : {"Windows", "System", "Temp"}) home.MapSystemFolder(which, drive / ToLowerName(which));
         messages.SetSoundPlayer({});
-        ctx.folders = {"C:\\app\\", "C:\\WINDOWS\\", "C:\\SYSTEM\\", "C:\\TEMP\\"};
+        ctx.folders = {"C:\\app\\", "C:\\WINDOWS\\", "C:\\SYSTEM\\", "C:\\TEMP\\", "C:\\app\\"};
         ctx.startProgram = [this](const std::string& path) {
             started.push_back(path);
             return true;

@@ -566,6 +566,34 @@ TEST_F(UpdaterHttp, PostCarriesTheVariables)
               "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
+// A program folder the user may not write (a package's): the task and the files written beside
+// the programs live in the data folder, and a task that would replace a program is refused
+// before anything is fetched.
+TEST_F(UpdaterHttp, PackagedInstallFetchesDataFilesAndReplacesNoProgram)
+{
+    const std::filesystem::path data = h.drive / "data";
+    h.ctx.folders.DataFolder = "C:\\data\\";
+    vl::test::TestHome::WriteFile(h.app / "vlkernel", "installed program");
+    server.Route("/version.qnf", {ServedResponse::Ok(BuildPackage("newest release"))});
+
+    TaskFile check;
+    check.entries = {Entry("http://127.0.0.1/version.qnf", "version.dat")};
+    vl::test::TestHome::WriteFile(data / "vercheck.qnl", *WriteTaskFile(check));
+    EXPECT_TRUE(h.Run("/S vercheck.qnl")) << (h.Texts().empty() ? "" : h.Texts()[0]);
+    EXPECT_EQ(UpdaterHarness::Read(data / "version.dat"), "newest release");
+    EXPECT_FALSE(std::filesystem::exists(h.app / "version.dat"));
+
+    TaskFile upgrade = OneFile("/vlkernel.qnf", "vlkernel");
+    upgrade.entries.push_back(Entry("http://127.0.0.1/version.qnf", "version.dat"));
+    vl::test::TestHome::WriteFile(data / "version.dat", *WriteTaskFile(upgrade));
+    EXPECT_FALSE(h.Run("/E version.dat"));
+    ASSERT_EQ(h.Texts().size(), 1u);
+    EXPECT_NE(h.Texts()[0].find("Updates come from the system's package manager."), std::string::npos);
+    EXPECT_EQ(UpdaterHarness::Read(h.app / "vlkernel"), "installed program");
+    EXPECT_EQ(server.Requests().size(), 1u) << "only the version check fetched anything";
+    EXPECT_EQ(h.started, std::vector<std::string>{"C:\\app\\vlpro.exe"}) << "an abandoned task still starts its program";
+}
+
 TEST_F(UpdaterHttp, SilentServerAsksToWaitRestartOrQuit)
 {
     // The header arrives, then nothing: the deadline passes in fake time.
