@@ -1,7 +1,9 @@
 #include "controls/Btn.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/Accessible.h"
 #include "controls/Canvas.h"
 
 namespace orlunde {
@@ -29,6 +32,24 @@ int StoredPosition(double x)
     return std::clamp(static_cast<int>(std::nearbyint(x)), 0, 255);
 }
 
+// A caption wider than the face is drawn a little narrower (down to 80 % of its width, then
+// a smaller size) rather than cut at the face's rounded edge. It is measured as it is drawn:
+// in parts split at the access key, each placed on a whole pixel.
+QFont FittedFont(const QFont& font, const CaptionText& caption, int room)
+{
+    auto drawnWidth = [&caption](const QFont& f) {
+        const QFontMetrics fm(f);
+        const int key = caption.keyIndex;
+        if (key < 0) return fm.horizontalAdvance(caption.shown);
+        return fm.horizontalAdvance(caption.shown.left(key)) + fm.horizontalAdvance(caption.shown.mid(key, 1)) +
+               fm.horizontalAdvance(caption.shown.mid(key + 1)) + 2;   // the parts' rounding
+    };
+    QFont fitted = font;
+    for (int stretch = 95; stretch >= 80 && drawnWidth(fitted) > room; stretch -= 5) fitted.setStretch(stretch);
+    while (drawnWidth(fitted) > room && fitted.pointSizeF() > 6) fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
+    return fitted;
+}
+
 int GlowChannel(double value)
 {
     return std::clamp(static_cast<int>(value), 0, 255);
@@ -40,7 +61,10 @@ Btn::Btn(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    InstallAccessibility();
+    // Tab reaches it and Space or Enter presses it; a click does not take the focus away
+    // from a host's field.
+    setFocusPolicy(Qt::TabFocus);
     setFont(ControlFont());
     animTimer_.setSingleShot(true);
     animTimer_.setInterval(kAnimationInterval);
@@ -78,6 +102,8 @@ void Btn::SetCaption(const QString& caption)
     caption_ = caption;
     LayoutCaption();
     Redraw();
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
     emit PropertyChanged(QStringLiteral("Caption"));
 }
 
@@ -93,6 +119,10 @@ void Btn::SetValue(bool value)
 {
     value_ = value;
     Redraw();
+    QAccessible::State checked;
+    checked.checked = true;
+    QAccessibleStateChangeEvent changed(this, checked);
+    QAccessible::updateAccessibility(&changed);
     emit PropertyChanged(QStringLiteral("Value"));
 }
 
@@ -125,7 +155,8 @@ void Btn::LayoutCaption()
     shortcut_ = nullptr;
     if (style_ != ButtonStyles::Normal) return;
 
-    const QFontMetrics fm(font());
+    captionFont_ = FittedFont(font(), layout_, StyleSize().width() - 2 * kCaptionMargin);
+    const QFontMetrics fm(captionFont_);
     const double W = StyleSize().width();
     const double T = fm.horizontalAdvance(layout_.shown);
     const double P = HasPicture() ? picture_.width() / 2.0 : 0.0;
@@ -165,7 +196,7 @@ QImage Btn::ComposeFace(bool pressed) const
     if (style_ != ButtonStyles::Normal || parts_.isEmpty()) return canvas;
 
     QPainter p(&canvas);
-    QFont plain = font();
+    QFont plain = captionFont_;
     QFont underlined = plain;
     underlined.setUnderline(true);
     const int baseline = 3 + QFontMetrics(plain).ascent();
@@ -195,6 +226,36 @@ void Btn::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, shown_);
+    if (hasFocus()) {
+        // The keyboard's place: a dotted line inside the face's edge.
+        p.setPen(QPen(QColor(255, 255, 255), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(3, 3, -4, -5));
+    }
+}
+
+void Btn::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat()) DoClick();
+        event->accept();
+        return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void Btn::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void Btn::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void Btn::enterEvent(QEnterEvent*)

@@ -2,6 +2,7 @@
 // The suite's push button: drawn from face pictures, glowing while the mouse is over it,
 // with a pressed look, a click sound and three styles.
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -92,6 +93,8 @@ public:
     QChar AccessKey() const { return layout_.AccessKey(); }
     QString ShownCaption() const { return layout_.shown; }
     const QList<CaptionPart>& CaptionParts() const { return parts_; }
+    // The font the caption is drawn in: the control's, narrowed when the caption is too wide.
+    QFont CaptionFont() const { return captionFont_; }
     // What the control shows now.
     QImage Face() const { return shown_; }
 
@@ -110,6 +113,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QSize StyleSize() const;
@@ -127,7 +133,10 @@ private:
     ButtonStyles style_ = ButtonStyles::Normal;
     bool ignoreInput_ = false;
 
+    // Pixels kept free at each side of a caption.
+    static constexpr int kCaptionMargin = 3;
     CaptionText layout_;
+    QFont captionFont_;   // the control's font, narrowed when the caption would not fit
     QList<CaptionPart> parts_;
     QShortcut* shortcut_ = nullptr;
 

@@ -1,5 +1,7 @@
 #include "controls/MenuBar.h"
 
+#include "controls/Accessible.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
@@ -45,6 +47,7 @@ QRect ScreenArea(QPoint at)
 
 MenuBar::MenuBar(QWidget* parent) : QWidget(parent)
 {
+    InstallAccessibility();
     const QPalette palette = QApplication::palette();
     menuBackColor_ = RefFromColor(palette.color(QPalette::Midlight));
     accessKeyColor_ = menuBackColor_;
@@ -414,7 +417,9 @@ void MenuBar::PopupKey(int key, const QString& text)
         CloseAll(true);
         return;
     }
-    if (text.isEmpty() || levels_.isEmpty()) return;
+    if (levels_.isEmpty()) return;
+    if (KeyboardMove(key)) return;
+    if (text.isEmpty()) return;
     const QChar typed = text.at(0).toLower();
     const frmMenu* top = levels_.last();
     const QList<PopupRow> rows = top->Layout().rows;
@@ -423,6 +428,70 @@ void MenuBar::PopupKey(int key, const QString& text)
             Choose(row.itemIndex, 1);
             return;
         }
+    }
+}
+
+frmMenu* MenuBar::KeyboardLevel() const
+{
+    // The deepest level with a highlighted row; a submenu opened by the highlight has none yet.
+    for (qsizetype i = levels_.size() - 1; i >= 0; --i)
+        if (levels_[i]->Highlighted() >= 0) return levels_[i];
+    return levels_.first();
+}
+
+bool MenuBar::KeyboardMove(int key)
+{
+    frmMenu* menu = KeyboardLevel();
+    const QList<PopupRow>& rows = menu->Layout().rows;
+    const int count = int(rows.size());
+    auto highlight = [this](frmMenu* level, int row) {
+        // As the mouse over the row: highlight, ItemMove, the row's submenu opened.
+        PopupMove(level->mapToGlobal(level->Layout().rows[row].rect.center()));
+    };
+    auto next = [&](int from, int step) {
+        for (int n = 1; n <= count; ++n) {
+            const int row = ((from + step * n) % count + count) % count;
+            if (rows[row].enabled && !rows[row].separator) return row;
+        }
+        return -1;
+    };
+    switch (key) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        const int from = menu->Highlighted() >= 0 ? menu->Highlighted() : (key == Qt::Key_Down ? -1 : count);
+        const int row = next(from, key == Qt::Key_Down ? 1 : -1);
+        if (row >= 0) highlight(menu, row);
+        return true;
+    }
+    case Qt::Key_Right:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        const int row = menu->Highlighted();
+        if (row < 0) return key == Qt::Key_Right;
+        const qsizetype level = levels_.indexOf(menu);
+        if (rows[row].hasChildren) {
+            if (level + 1 < levels_.size()) {
+                frmMenu* deeper = levels_[level + 1];
+                const QList<PopupRow>& inner = deeper->Layout().rows;
+                for (int r = 0; r < inner.size(); ++r)
+                    if (inner[r].enabled && !inner[r].separator) {
+                        highlight(deeper, r);
+                        break;
+                    }
+            }
+            return true;
+        }
+        if (key != Qt::Key_Right) Choose(rows[row].itemIndex, 1);
+        return true;
+    }
+    case Qt::Key_Left:
+        if (menu->MenuIndex > 0) {
+            menu->SetHighlighted(-1);
+            CloseLevelsAbove(menu->MenuIndex - 1);
+        }
+        return true;
+    default: return false;
     }
 }
 

@@ -32,6 +32,8 @@ public:
     // Nothing happens without items and without a Caption.
     void PopUpMenu(int x, int y);
     void ClearAll();
+    // Header h (1-based) pressed as a click or its access key presses it; for assistive clients.
+    void PressHeader(int h) { HeaderPress(h); }
     // A key the host passes on, handled like an access key.
     void ForwardKeyKeyUp(int KeyAscii);
 
@@ -106,6 +108,9 @@ private:
     void PopupPress(QPoint global, int button);
     void PopupRelease(QPoint global, int button);
     void PopupKey(int key, const QString& text);
+    // The arrows, Enter and Space in the open popups; false for any other key.
+    bool KeyboardMove(int key);
+    frmMenu* KeyboardLevel() const;
     void Choose(int itemIndex, int button);
     void ItemsLeft();
     MenuColors Colors() const;

@@ -1,5 +1,9 @@
 #include "controls/Pgs.h"
 
+#include <QAccessible>
+
+#include "controls/Accessible.h"
+
 #include <QPainter>
 #include <cmath>
 
@@ -24,6 +28,7 @@ QColor Blend(const QColor& from, const QColor& to, double t)
 
 Pgs::Pgs(QWidget* parent) : QWidget(parent)
 {
+    InstallAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
     barWidth_ = width();
     DrawGradient();
@@ -65,6 +70,8 @@ void Pgs::SetProgress(double value)
     if (value > max_) value = max_;
     progress_ = value;
     UpdateFilledWidth();
+    QAccessibleValueChangeEvent changed(this, progress_);
+    QAccessible::updateAccessibility(&changed);
     emit PropertyChanged(QStringLiteral("Progress"));
 }
 

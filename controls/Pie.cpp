@@ -1,5 +1,7 @@
 #include "controls/Pie.h"
 
+#include "controls/Accessible.h"
+
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -120,6 +122,7 @@ int VbButtons(Qt::MouseButtons buttons)
 
 Pie::Pie(QWidget* parent) : QWidget(parent), faces_(kDefaultFaces), sides_(kDefaultSides)
 {
+    InstallAccessibility();
     setMouseTracking(true);
 }
 

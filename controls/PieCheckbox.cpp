@@ -1,11 +1,13 @@
 #include "controls/PieCheckbox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLocale>
 #include <QPainter>
 #include <QPalette>
 
+#include "controls/Accessible.h"
 #include "controls/Canvas.h"
 #include "controls/Caption.h"
 
@@ -30,6 +32,7 @@ PieCheckbox::PieCheckbox(QWidget* parent)
     : QWidget(parent), backcolor_(RefFromColor(QApplication::palette().color(QPalette::Button))),
       box_(new QCheckBox(this))
 {
+    InstallAccessibility();
     setFixedSize(224, 55);
     setFont(ControlFont(true));
     box_->setGeometry(38, 3, 16, 16);
@@ -45,12 +48,18 @@ void PieCheckbox::SetValue(bool value)
 {
     value_ = value;
     box_->setChecked(value);
+    QAccessible::State checked;
+    checked.checked = true;
+    QAccessibleStateChangeEvent changed(this, checked);
+    QAccessible::updateAccessibility(&changed);
     emit PropertyChanged(QStringLiteral("Value"));
 }
 
 void PieCheckbox::SetTitle(const QString& title)
 {
     title_ = title;
+    // The box has the keyboard focus: a reader names it as it names the entry.
+    box_->setAccessibleName(ParseCaption(title).shown);
     update();
     emit PropertyChanged(QStringLiteral("Title"));
 }

@@ -1,5 +1,7 @@
 #include "controls/frmMenu.h"
 
+#include "controls/Accessible.h"
+
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -88,6 +90,7 @@ frmMenu::frmMenu(QWidget* owner, const QString& key, int index, MenuStyles style
     : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), MenuKey(key),
       MenuIndex(index), Style(style), layout_(std::move(layout)), colors_(colors)
 {
+    InstallAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The bar decides what a press outside means (a header's press closes its own popup); the
     // window system must not hand the same press on once more after the popups close.
