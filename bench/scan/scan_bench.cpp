@@ -154,8 +154,8 @@ int main(int argc, char** argv)
 
     QuietMessages messages;
     PrintingCrash crash;
-    Folders folders{programFolder.empty() ? "C:\\" : "P:\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM32\\",
-                    "C:\\WINDOWS\\TEMP\\"};
+    const char* app = programFolder.empty() ? "C:\\" : "P:\\";
+    Folders folders{app, "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM32\\", "C:\\WINDOWS\\TEMP\\", app};
     ScanRegistry registry;
     if (programFolder.empty()) {
         BuiltInRegistry(registry);

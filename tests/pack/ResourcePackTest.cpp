@@ -96,7 +96,7 @@ protected:
 
     test::TestHome home;
     fs::path drive;
-    Folders folders{"C:\\app\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM\\", "C:\\TMP\\"};
+    Folders folders{"C:\\app\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM\\", "C:\\TMP\\", "C:\\app\\"};
     test::ScriptedMessages messages;
     int shutDowns = 0;
     ResourcePack pack{folders, messages.service, [this] { ++shutDowns; }};
