@@ -40,7 +40,10 @@ public:
     QString text(QAccessible::Text t) const override
     {
         switch (t) {
-        case QAccessible::Name: return NameOr(widget(), Button()->ShownCaption());
+        case QAccessible::Name:
+            // Only the caption style draws its caption; the others are named by their host.
+            return NameOr(widget(), Button()->ButtonStyle() == Btn::ButtonStyles::Normal ? Button()->ShownCaption()
+                                                                                         : widget()->toolTip());
         case QAccessible::Accelerator: return AccessKeyText();
         default: return QAccessibleWidget::text(t);
         }

@@ -126,6 +126,8 @@ void frmMsgBox::ProvokeDlg(int Flag, const QString& Msg, const QString& Title)
                              QFontMetrics(font()).height() + 1);
     }
     separator_->setVisible(withTag);
+    // The box draws no caption of its own: a reader names it by the text beside it.
+    btnSkip_->setAccessibleName(skipCaption_->text());
     btnSkip_->setVisible(withTag);
     skipCaption_->setVisible(withTag);
 

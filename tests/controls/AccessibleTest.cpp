@@ -58,8 +58,10 @@ private slots:
         QTest::newRow("literal ampersand") << "Save && &Quit" << normal << "" << "Save & Quit"
                                            << int(QAccessible::Button) << "Alt+Q";
         QTest::newRow("no access key") << "Close" << normal << "" << "Close" << int(QAccessible::Button) << "";
-        QTest::newRow("check box, no key drawn") << "&Remember" << check << "" << "Remember"
-                                                 << int(QAccessible::CheckBox) << "";
+        QTest::newRow("check box: no caption drawn") << "&Remember" << check << "" << ""
+                                                     << int(QAccessible::CheckBox) << "";
+        QTest::newRow("check box named by its host") << "&Okay" << check << "Remember me" << "Remember me"
+                                                     << int(QAccessible::CheckBox) << "";
         QTest::newRow("named by its host") << "&Okay" << int(Btn::ButtonStyles::Round) << "Help" << "Help"
                                            << int(QAccessible::Button) << "";
     }

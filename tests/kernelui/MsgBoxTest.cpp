@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "controls/Btn.h"
+#include "support/TabChain.h"
 #include "kernel/EmbossedLabel.h"
 #include "kernel/frmMsgBox.h"
 
@@ -186,6 +187,17 @@ private slots:
         QCOMPARE(sounds.back(), "C:\\e.wav");
         QCoreApplication::processEvents();
         QVERIFY(!OpenDialog());
+    }
+
+    void tabReachesEveryButton()
+    {
+        frmMsgBox question;
+        question.msgTag = 41;
+        question.ProvokeDlg(0, QStringLiteral("Delete them?"), QStringLiteral("Removal"));
+        const vl::test::TabChain chain = vl::test::WalkTabChain(&question);
+        QVERIFY2(chain.unreachable.isEmpty(), qPrintable(chain.unreachable.join(", ")));
+        // The skip box is named by the text beside it, not by a caption it never draws.
+        QCOMPARE(chain.visits, (QStringList{"Yes", "No", "Automatically assume Yes to this question."}));
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "ReportsFixture.h"
+#include "support/TabChain.h"
 #include "controls/Btn.h"
 #include "reports/frmFeedback.h"
 
@@ -127,6 +128,17 @@ private slots:
         QCOMPARE(variables.at(2).second,
                  std::string("aann@example.org (Please return contact)\r\n\r\nLine 1\r\nLine 2"));
         QCOMPARE(variables.at(3).second, std::string("3"));
+    }
+
+    void tabReachesEveryControl()
+    {
+        ReportsFixture f;
+        frmFeedback window(f.messages.service, f.link);
+        window.txtEmail->setText("a@b");
+        const vl::test::TabChain chain = vl::test::WalkTabChain(&window);
+        QVERIFY2(chain.unreachable.isEmpty(), qPrintable(chain.unreachable.join(", ")));
+        QCOMPARE(chain.visits, (QStringList{"Name:", "Email:", "Please contact me by email in regards to this",
+                                            "Subject:", "Details", "Cancel"}));
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "ReportWindowFixture.h"
+#include "support/TabChain.h"
 #include "controls/Btn.h"
 #include "kernel/Helpers.h"
 #include "kernel/Pictures.h"
@@ -344,6 +345,31 @@ private slots:
         QVERIFY(f.Tag("small") > 10);
         QCOMPARE(f.Tag("locked"), int16_t(kPictureLock));
         QCOMPARE(f.LockFile(), "[HIDDEN FILE LIST]\r\n" + locked.toStdString() + "\r\n");
+    }
+
+    // Tab visits every control of the tool windows and the report in reading order.
+    void tabReachesEveryControlInReadingOrder()
+    {
+        Tools f;
+        auto wizard = f.Wizard();
+        frmTagSet find(f.report);
+        frmHiddenList locks(f.report);
+        const struct {
+            QWidget* window;
+            QStringList visits;
+        } windows[] = {
+            {wizard.get(), {"General", "All Category's", "Delete Tag percentage", "Begin", "Close"}},
+            {&find,
+             {"Delete tags", "Free tags", "Both Free & Delete tags", "Delete tags", "Free tags", "Lock tags",
+              "No match criteria needed", "Starting with", "Containing", "Ending with", "Find", "Close"}},
+            {&locks, {"Locked files", "Remove", "Okay", "Cancel"}},
+            {f.window.get(), {"Scan Report", "Drive C"}},
+        };
+        for (const auto& w : windows) {
+            const test::TabChain chain = test::WalkTabChain(w.window);
+            QVERIFY2(chain.unreachable.isEmpty(), qPrintable(chain.unreachable.join(", ")));
+            QCOMPARE(chain.visits, w.visits);
+        }
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "controls/Btn.h"
+#include "support/TabChain.h"
 #include "platform/Registry.h"
 #include "scan/ScanFixture.h"
 #include "scan/frmScan.h"
@@ -276,6 +277,15 @@ private slots:
         QCOMPARE(r.crash.records[0].value1, std::to_string(missing));
         QCOMPARE(r.crash.records[0].number, int16_t(9));
         QVERIFY(!r.window.isVisible());
+    }
+
+    void tabReachesEveryButton()
+    {
+        WindowRun r;
+        r.window.show();
+        const vl::test::TabChain chain = vl::test::WalkTabChain(&r.window);
+        QVERIFY2(chain.unreachable.isEmpty(), qPrintable(chain.unreachable.join(", ")));
+        QCOMPARE(chain.visits, (QStringList{"Hide Details", "Pause"}));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "controls/Btn.h"
+#include "support/TabChain.h"
 #include "kernel/ErrorRecord.h"
 #include "kernel/Folders.h"
 #include "kernel/KernelSettings.h"
@@ -255,6 +256,17 @@ private slots:
         QCOMPARE(wizard.Button(2)->Caption(), QString::fromLatin1(kNextCaption));
         QVERIFY(!wizard.Button(3)->isEnabled());   // no advanced settings window to open yet
         QVERIFY(s.crash.records.empty());
+    }
+
+    void tabReachesEveryControl()
+    {
+        Setup s;
+        frmMain wizard({s.registry, s.store, s.settings, s.folders, s.crash}, QImage());
+        wizard.ShowWizard();
+        const vl::test::TabChain chain = vl::test::WalkTabChain(&wizard);
+        QVERIFY2(chain.unreachable.isEmpty(), qPrintable(chain.unreachable.join(", ")));
+        // The page's controls, then the buttons below them.
+        QCOMPARE(chain.visits, (QStringList{"Skip this screen in the future.", "Cancel", "Next  >>"}));
     }
 };
 

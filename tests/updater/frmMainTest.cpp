@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "updater/PaintGradient.h"
+#include "support/TabChain.h"
 #include "updater/frmMain.h"
 
 using namespace vl::updater;
@@ -90,6 +91,18 @@ private slots:
     void aboutVersionText()
     {
         QCOMPARE(AboutVersionText({2, 0, 13}), QString("Version 2.0  Build #13  (23rd September 2005)"));
+    }
+
+    void tabReachesEveryButton()
+    {
+        UpdaterModel model;
+        frmMain window(model, [] {});
+        model.face = Face::Download;
+        model.visible = true;
+        model.Changed();
+        const vl::test::TabChain chain = vl::test::WalkTabChain(&window);
+        QVERIFY2(chain.unreachable.isEmpty(), qPrintable(chain.unreachable.join(", ")));
+        QCOMPARE(chain.visits, QStringList{"Cancel"});
     }
 };
 

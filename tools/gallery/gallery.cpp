@@ -51,7 +51,7 @@ QLabel* Caption(const QString& text, QWidget* parent)
     return label;
 }
 
-enum class Look { Normal, Hover, Pressed, Disabled };
+enum class Look { Normal, Hover, Pressed, Disabled, Focused };
 
 Btn* MakeButton(QWidget* parent, Btn::ButtonStyles style, const QString& caption, Look look, bool value = false,
                 const QImage& picture = {})
@@ -78,6 +78,9 @@ Btn* MakeButton(QWidget* parent, Btn::ButtonStyles style, const QString& caption
     case Look::Pressed:
         QTimer::singleShot(0, btn, [btn] { btn->DoClick(); });
         break;
+    case Look::Focused:
+        QTimer::singleShot(0, btn, [btn] { btn->setFocus(Qt::TabFocusReason); });
+        break;
     }
     return btn;
 }
@@ -87,7 +90,7 @@ QWidget* Buttons()
     auto* page = new QWidget;
     page->setWindowTitle(QStringLiteral("Btn"));
     auto* grid = new QGridLayout(page);
-    const QStringList looks = {"normal", "hover", "pressed", "disabled"};
+    const QStringList looks = {"normal", "hover", "pressed", "disabled", "focused"};
     for (int c = 0; c < looks.size(); ++c) grid->addWidget(Caption(looks[c], page), 0, c + 1);
     const QImage icon = Swatch(QColor(255, 160, 40));
     struct Row {
@@ -104,6 +107,8 @@ QWidget* Buttons()
         {"Round", Btn::ButtonStyles::Round, "", false, Swatch(QColor(80, 200, 255), 15)},
         {"CheckBox off", Btn::ButtonStyles::CheckBox, "", false, {}},
         {"CheckBox on", Btn::ButtonStyles::CheckBox, "", true, {}},
+        // Last: of the buttons the focused look is given, the last one keeps the focus.
+        {"Normal, long", Btn::ButtonStyles::Normal, "&Hide Legend", false, {}},
     };
     for (int r = 0; r < rows.size(); ++r) {
         grid->addWidget(Caption(rows[r].name, page), r + 1, 0);
