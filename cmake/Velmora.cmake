@@ -48,7 +48,9 @@ endfunction()
 function(vl_program name)
   add_executable(${name} ${ARGN} ${VL_VERSION_NOTE_SOURCE})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VL_DIST_DIR}
-    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN"
+    # The suite's library lies beside the program: no path of the build machine in the binary.
+    BUILD_RPATH_USE_ORIGIN ON)
   vl_warnings(${name})
 endfunction()
 

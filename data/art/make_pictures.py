@@ -642,9 +642,51 @@ def kernel_pictures():
     return pictures
 
 
+# --- The desktop's icon of the suite: the program icon at the icon theme's usual sizes, and the
+# same emblem as a scalable picture drawn from the same measures.
+
+DESKTOP_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def hex_colour(rgb):
+    return "#%02x%02x%02x" % tuple(rgb[:3])
+
+
+def emblem_svg():
+    """kernel_emblem in 16ths, as SVG (the ring as at sizes of 24 pixels and more)."""
+    bars = "".join('<rect x="5.5" y="%g" width="%g" height="1.1" fill="%s"/>' % (y0, x1 - 5.5, hex_colour(NAVY))
+                   for y0, x1 in ((5.5, 10.5), (7.5, 10.5), (9.5, 9.0)))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 16 16">'
+            '<circle cx="8" cy="8" r="7.5" fill="%s"/>'
+            '<circle cx="8" cy="8" r="5.6" fill="none" stroke="%s" stroke-width="0.75"/>'
+            '<circle cx="8" cy="8" r="4.3" fill="%s"/>%s</svg>\n'
+            % (hex_colour(NAVY), hex_colour(WHITE), hex_colour(MINT), bars)).encode()
+
+
+def desktop_icons(name):
+    """Path below the icon theme folder -> file bytes."""
+    files = {"scalable/apps/%s.svg" % name: emblem_svg()}
+    for size in DESKTOP_ICON_SIZES:
+        files["%dx%d/apps/%s.png" % (size, size, name)] = png_bytes(kernel_program(size))
+    return files
+
+
+def write_files(out, files):
+    for name, data in files.items():
+        path = os.path.join(out, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path + ".part", "wb") as f:
+            f.write(data)
+        os.replace(path + ".part", path)
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--desktop-icons":
+        write_files(sys.argv[2], desktop_icons(sys.argv[3]))
+        return
     if len(sys.argv) != 2:
-        sys.exit("usage: make_pictures.py OUTPUT_FOLDER")
+        sys.exit("usage: make_pictures.py OUTPUT_FOLDER | --desktop-icons THEME_FOLDER NAME")
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     pictures = {"splash": splash(), "orlunde": orlunde(), "timer": timer(), "side": side()}
@@ -657,11 +699,7 @@ def main():
         files[os.path.join("window", name)] = data
     for name, c in kernel_pictures().items():
         files[os.path.join("window", name + ".png")] = png_bytes(c)
-    for name, data in files.items():
-        part = os.path.join(out, name + ".part")
-        with open(part, "wb") as f:
-            f.write(data)
-        os.replace(part, os.path.join(out, name))
+    write_files(out, files)
 
 
 if __name__ == "__main__":
