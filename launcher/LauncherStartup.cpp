@@ -5,6 +5,7 @@
 
 #include "kernel/CrashGuard.h"
 #include "kernel/Helpers.h"
+#include "platform/DataFolder.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -82,15 +83,16 @@ std::string KernelNotStartedText(std::string_view systemError)
 
 void RemoveInstallation(LauncherContext& context, Messages& messages)
 {
-    const std::string& folder = context.folders.AppFolder;
+    const Folders& folders = context.folders;
     if (messages.AskQuestion("Would you like to remove all saved settings and the locked file database as well?",
                              "Remove All Settings", 0)) {
-        DeleteIfPresent(folder + std::string(report::kLockListFileName));
+        DeleteIfPresent(folders.DataFolder + std::string(report::kLockListFileName));
         // The store is rewritten without the application; a store that cannot be written stays.
         context.store.DeleteApplication(kSettingsApplication);
     }
-    for (std::string_view name : {"comctl.qnl", "version.qnl", "vlkernel.exe"})
-        DeleteIfPresent(folder + platform::HostProgramName(name));
+    for (std::string_view name : {"comctl.qnl", "version.qnl"}) DeleteIfPresent(folders.DataFolder + std::string(name));
+    // A package's programs are the package manager's to remove.
+    if (folders.ProgramFolderWritable()) DeleteIfPresent(folders.AppFolder + platform::HostProgramName("vlkernel.exe"));
 }
 
 bool StartKernel(const Folders& folders, reports::ProcessStarter& starter, Messages& messages)
@@ -144,6 +146,7 @@ LaunchOutcome LauncherStartup::Steps(std::string_view commandLine, const std::st
 
     Folders& folders = context_.folders;
     folders.AppFolder = ProgramFolderPath(programHostFolder);
+    folders.DataFolder = platform::DataFolderOf(programHostFolder).value_or(folders.AppFolder);
     if (PrepareSystemFolders(folders, hooks_.startup) != StartupOutcome::Ready) return LaunchOutcome::Ended;
     if (folders.AppFolder.empty() || !PathExists(folders.AppFolder + "vlpro.pak")) {
         messages.ShowMessage("Error locating resource file", {}, 0);

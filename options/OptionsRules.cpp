@@ -116,10 +116,10 @@ AddResult AddFolder(const std::vector<Exclusion>& entries, std::string_view chos
     return result;
 }
 
-OptionsModel::OptionsModel(const KernelSettings& settings, std::string appFolder)
+OptionsModel::OptionsModel(const KernelSettings& settings, std::string dataFolder)
     : colour(settings.HiColor), autoCategoryMark(settings.AutoCategoryMark), fileRedValue(settings.FileRedValue),
       fileAmberValue(settings.FileAmberValue), scanSpeed(settings.ScanSpeed), safeMinValue(settings.SafeMinValue),
-      listPath_(ExclusionListPath(appFolder))
+      listPath_(ExclusionListPath(dataFolder))
 {
     const ExclusionRead read = ReadExclusionLines(listPath_);
     readFailed_ = !read.error.empty();

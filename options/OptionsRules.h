@@ -83,7 +83,7 @@ AddResult AddFolder(const std::vector<Exclusion>& entries, std::string_view chos
 class OptionsModel {
 public:
     // The values of the settings and the exclusion list of the program folder.
-    OptionsModel(const KernelSettings& settings, std::string appFolder);
+    OptionsModel(const KernelSettings& settings, std::string dataFolder);
 
     int32_t colour = 0;
     bool autoCategoryMark = true;

@@ -127,10 +127,10 @@ void BandBar::mouseReleaseEvent(QMouseEvent*)
 
 // ---------------------------------------------------------------- the window
 
-frmOptions::frmOptions(KernelSettings& settings, SettingsStore& store, Messages& messages, const std::string& appFolder,
+frmOptions::frmOptions(KernelSettings& settings, SettingsStore& store, Messages& messages, const std::string& dataFolder,
                        QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      settings_(settings), store_(store), messages_(messages), model_(settings, appFolder),
+      settings_(settings), store_(store), messages_(messages), model_(settings, dataFolder),
       inputBox_([this](const std::string& title, const std::string& prompt) { return AskInput(this, title, prompt); }),
       folderChooser_([this](const std::string& start) {
           scan::DirFind browse(messages_, this);

@@ -66,7 +66,7 @@ public:
     // Browses for a folder from the last one chosen: the folder, or empty.
     using FolderChooser = std::function<std::string(const std::string& start)>;
 
-    frmOptions(KernelSettings& settings, SettingsStore& store, Messages& messages, const std::string& appFolder,
+    frmOptions(KernelSettings& settings, SettingsStore& store, Messages& messages, const std::string& dataFolder,
                QWidget* parent = nullptr);
 
     void SetInputBox(InputBox box) { inputBox_ = std::move(box); }

@@ -24,11 +24,6 @@ bool IsNewer(const VersionStep& step, int major, int minor)
 
 } // namespace
 
-bool ProgramFolderWritable(const Folders& folders)
-{
-    return ToUpper(folders.DataFolder) == ToUpper(folders.AppFolder);
-}
-
 bool StaysInFolder(std::string_view name)
 {
     if (name.empty() || name.front() == '\\' || name.front() == '/') return false;
@@ -247,7 +242,7 @@ std::string Updater::ProgramFolderTarget(const std::string& name)
     // The files written beside the programs follow them to the data folder; the programs
     // themselves are replaced only where the user may write, never in a package's folder.
     if (platform::IsDataFileName(name)) return f.DataFolder + name;
-    if (!ProgramFolderWritable(f)) Fail(kPackageManaged, "Quenlo");
+    if (!f.ProgramFolderWritable()) Fail(kPackageManaged, "Quenlo");
     return f.AppFolder + name;
 }
 

@@ -52,10 +52,6 @@ enum class UrlPart { Host, Path };
 // before the first "/") or the path (from it on); no value when the URL has no "/".
 std::optional<std::string> SplitUrl(std::string& url, UrlPart which);
 
-// The data folder is the program folder exactly when the program folder may be written
-// (platform/DataFolder.h decided it when the folders were computed).
-bool ProgramFolderWritable(const Folders& folders);
-
 // True when a name from a task file stays inside the folder it is put in: not absolute,
 // no drive, no ".." component.
 bool StaysInFolder(std::string_view name);

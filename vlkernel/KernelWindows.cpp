@@ -341,7 +341,7 @@ void KernelWindows::OpenOptions()
     // Modal: the report recolours its files from the settings once the window has closed.
     // Made for each opening; ShutDown may release it while it is up.
     QPointer<options::frmOptions> window =
-        new options::frmOptions(context_.settings, context_.store, messages_, context_.folders.AppFolder, Report());
+        new options::frmOptions(context_.settings, context_.store, messages_, context_.folders.DataFolder, Report());
     Register(KernelWindow::Options, window);
     window->exec();
     Register(KernelWindow::Options, nullptr);

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
 
     bench::QuietMessages messages;
     bench::PrintingCrash crash;
-    Folders folders{"P:\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM32\\", "C:\\WINDOWS\\TEMP\\"};
+    Folders folders{"P:\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM32\\", "C:\\WINDOWS\\TEMP\\", "P:\\"};
     ScanRegistry registry;
     RegistryLoadHooks hooks{messages, crash, [] { std::exit(2); }, {}, true};
     if (LoadRegistry(registry, folders, hooks) != RegistryLoadResult::Loaded) return 2;

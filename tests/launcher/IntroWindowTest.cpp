@@ -38,7 +38,8 @@ struct Harness : test::LauncherSetup {
 
     Harness()
     {
-        context.folders = Folders{test::ProgramFolder::kWindowsPath, "C:\\WINDOWS\\", "C:\\SYSTEM\\", "C:\\TEMP\\"};
+        context.folders = Folders{test::ProgramFolder::kWindowsPath, "C:\\WINDOWS\\", "C:\\SYSTEM\\", "C:\\TEMP\\",
+                                  test::ProgramFolder::kWindowsPath};
     }
 
     // A real click in the middle of a button, after the pointer has moved there.

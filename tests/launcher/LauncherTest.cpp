@@ -182,6 +182,7 @@ protected:
     {
         StartupHooks hooks{messages.service, crash, [this] { ++shutDowns; }, nullptr};
         context.folders.AppFolder = test::ProgramFolder::kWindowsPath;
+        context.folders.DataFolder = test::ProgramFolder::kWindowsPath;
         EXPECT_EQ(PrepareSystemFolders(context.folders, hooks), StartupOutcome::Ready);
         ConfigurationHooks run{messages.service, crash, [this] { ++shutDowns; }, {}, [this](double s) { paused += s; },
                                [this](int line, StatusState state) {

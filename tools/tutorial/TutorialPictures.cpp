@@ -87,7 +87,7 @@ QPixmap CleanMethods(const QString& art)
     }
     SettingsStore store;
     KernelSettings settings;
-    Folders folders{"C:\\app\\", "C:\\WIN\\", "C:\\SYS\\", "C:\\TMP\\"};
+    Folders folders{"C:\\app\\", "C:\\WIN\\", "C:\\SYS\\", "C:\\TMP\\", "C:\\app\\"};
     NoCrash crash;
     scan::frmMain wizard({registry, store, settings, folders, crash}, QImage(art + QStringLiteral("/side.png")));
     wizard.ShowWizard();
