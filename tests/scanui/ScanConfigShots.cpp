@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     test::ScriptedMessages messages;
     NoCrash crash;
     ScanRegistry registry;
-    Folders folders{"P:\\", "C:\\USR\\", "C:\\USR\\LIB\\", "C:\\TEMP\\"};
+    Folders folders{"P:\\", "C:\\USR\\", "C:\\USR\\LIB\\", "C:\\TEMP\\", "P:\\"};
     LoadRegistry(registry, folders, RegistryLoadHooks{messages.service, crash, [] {}, {}, false});
     KernelSettings settings;
     SettingsStore store;
