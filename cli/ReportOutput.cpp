@@ -23,12 +23,12 @@ struct FileFacts {
     std::string tag;
 };
 
-FileFacts FactsOf(const ReportTree& tree, EntryId id, const KernelSettings& settings)
+FileFacts FactsOf(const report::ScanReport& report, EntryId id, const KernelSettings& settings)
 {
-    const auto& entry = tree[id];
+    const auto& entry = report.Tree()[id];
     FileFacts f;
     f.path = entry.text;
-    f.hostPath = platform::Drives::Get().ToHost(entry.text).value_or(std::string());
+    f.hostPath = report.HostPathOf(id).value_or(std::string());
     f.size = entry.data;
     f.percent = std::max(0, report::CachedPercent(entry.key));
     f.band = BandOf(f.percent, settings);
@@ -91,7 +91,7 @@ std::string TextReport(const RunFacts& facts)
             out += "  " + TerminalText(tree[scanEntry].text) + "  (" + CountText(int64_t(files.size()), "file") + ", " +
                    SizeText(uint64_t(std::max<int64_t>(0, tree[scanEntry].data)), false) + ")\n";
             for (EntryId file : files) {
-                FileFacts f = FactsOf(tree, file, *facts.settings);
+                FileFacts f = FactsOf(*facts.report, file, *facts.settings);
                 out += "    " + Pad(SizeText(uint64_t(f.size), false), 11) + Pad(std::to_string(f.percent) + "%", 5) +
                        Pad(BandName(f.band), 9) + Pad(f.tag, 7) + TerminalText(f.path) + "\n";
             }
@@ -157,7 +157,7 @@ nlohmann::json JsonReport(const RunFacts& facts)
         for (EntryId scanEntry : tree.Children(category)) {
             json files = json::array();
             for (EntryId file : tree.Children(scanEntry)) {
-                FileFacts f = FactsOf(tree, file, *facts.settings);
+                FileFacts f = FactsOf(*facts.report, file, *facts.settings);
                 json item = {{"path", f.path},       {"host_path", f.hostPath},  {"size", f.size},
                              {"percent", f.percent}, {"band", BandName(f.band)}, {"tag", f.tag}};
                 if (!IsValidUtf8(f.hostPath)) item["host_path_base64"] = Base64(f.hostPath);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ struct HostStat {
     uid_t uid = 0;
     uint64_t size = 0;
     FileTime created = 0, accessed = 0, modified = 0;
+    FileId id;
 };
 
 // statx gives the birth time where the file system keeps one; where statx itself is refused
@@ -65,6 +67,7 @@ bool StatAt(int dirFd, const char* name, HostStat& out)
         out.accessed = FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
         out.modified = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
         out.created = (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : 0;
+        out.id = {uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor)), uint64_t(sx.stx_ino)};
         return true;
     }
     if (errno != ENOSYS && errno != EPERM) return false;
@@ -76,14 +79,22 @@ bool StatAt(int dirFd, const char* name, HostStat& out)
     out.accessed = FileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
     out.modified = FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     out.created = 0;
+    out.id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
     return true;
+}
+
+// The program never changes its user, and this is asked for every file a scan finds.
+uid_t OwnUser()
+{
+    static const uid_t user = geteuid();
+    return user;
 }
 
 uint32_t AttributesOf(int dirFd, const char* name, std::string_view shownName, const HostStat& st)
 {
     uint32_t attributes = 0;
     const bool isFile = S_ISREG(st.mode), isFolder = S_ISDIR(st.mode);
-    const bool ours = st.uid == geteuid();
+    const bool ours = st.uid == OwnUser();
     // For our own files the mode bit is the answer even for root, who may write anything;
     // for someone else's file what counts is whether we could write it.
     const bool writable = ours ? (st.mode & S_IWUSR) != 0 : faccessat(dirFd, name, W_OK, AT_EACCESS) == 0;
@@ -209,6 +220,15 @@ std::optional<FileEntry> GetFileInfo(std::string_view path)
     const auto host = Host(path);
     if (!host) return std::nullopt;
     return InfoOfHost(*host);
+}
+
+bool GetFileInfoAt(int folderFd, const char* name, std::string_view shownName, FileEntry& out, FileId& id)
+{
+    HostStat st;
+    if (!StatAt(folderFd, name, st)) return false;
+    out = MakeEntry(folderFd, name, shownName, st);
+    id = st.id;
+    return true;
 }
 
 bool ListFolder(std::string_view folder, std::vector<FileEntry>& entries)

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/OpenFiles.h"
+
 namespace vl::platform {
 
 // Attribute bits as the suite knows them.
@@ -36,6 +38,10 @@ struct FileEntry {
 
 // Information about one file or folder (symbolic links are not followed).
 std::optional<FileEntry> GetFileInfo(std::string_view path);
+// The same for an entry of an open folder, read with one call relative to it (no path is
+// resolved, no name looked up ignoring case); `id` receives its device and inode. False when
+// the entry is gone or cannot be read. `shownName` is the entry's name (the hidden attribute).
+bool GetFileInfoAt(int folderFd, const char* name, std::string_view shownName, FileEntry& out, FileId& id);
 
 // The entries of a folder, hidden ones included, "." and ".." left out. Names that hold "\"
 // cannot be expressed in the suite and are skipped. False when the folder cannot be read.

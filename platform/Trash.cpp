@@ -59,47 +59,7 @@ uint64_t ChangeTime(const struct stat& st)
     return uint64_t(st.st_ctim.tv_sec) * 1000000000u + uint64_t(st.st_ctim.tv_nsec);
 }
 
-// What identifies "the same file system" for a rename: the mount where the kernel reports it,
-// so a bind mount of the home file system gets its own trash like any other mount; the device
-// number alone where it does not.
-struct MountKey {
-    uint64_t device = 0;
-    uint64_t mount = 0;
-    bool operator<(const MountKey& o) const { return device != o.device ? device < o.device : mount < o.mount; }
-    bool operator==(const MountKey& o) const { return device == o.device && mount == o.mount; }
-};
-
-std::optional<MountKey> KeyOf(const std::string& hostPath)
-{
-    struct statx sx {};
-    if (statx(AT_FDCWD, hostPath.c_str(), 0, STATX_TYPE | STATX_MNT_ID, &sx) == 0) {
-        MountKey key;
-        key.device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-        if (sx.stx_mask & STATX_MNT_ID) key.mount = sx.stx_mnt_id;
-        return key;
-    }
-    struct stat st {};
-    if (stat(hostPath.c_str(), &st) != 0) return std::nullopt;
-    MountKey key;
-    key.device = (uint64_t(major(st.st_dev)) << 32) | minor(st.st_dev);
-    return key;
-}
-
-std::optional<MountKey> KeyOfFolder(int folder)
-{
-    struct statx sx {};
-    if (statx(folder, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &sx) != 0) return std::nullopt;
-    MountKey key;
-    key.device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-    if (sx.stx_mask & STATX_MNT_ID) key.mount = sx.stx_mnt_id;
-    return key;
-}
-
-bool IsOwnPrivateFolder(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
-}
+} // namespace
 
 class TrashFolder {
 public:
@@ -224,6 +184,14 @@ private:
     std::unordered_map<std::string, unsigned> nextNumber_;   // where the search for a free name resumes
 };
 
+namespace {
+
+bool IsOwnPrivateFolder(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
 bool AllDigits(std::string_view s)
 {
     if (s.empty()) return false;
@@ -257,18 +225,6 @@ std::unique_ptr<TrashFolder> OpenTopTrash(const std::string& top)
     }
     trash->Open(own);
     return trash;
-}
-
-// The top of the mount holding `folder`: walk up while the parent is on the same mount.
-std::string MountTop(std::string folder, const MountKey& key)
-{
-    while (folder != "/") {
-        const std::string parent = FolderOf(folder);
-        const auto parentKey = KeyOf(parent);
-        if (!parentKey || !(*parentKey == key)) break;
-        folder = parent;
-    }
-    return folder;
 }
 
 std::string PercentEncoded(std::string_view path)
@@ -335,18 +291,59 @@ bool LiesInTrash(const std::string& hostPath)
 
 } // namespace
 
+// What identifies "the same file system" for a rename: the mount where the kernel reports it,
+// so a bind mount of the home file system gets its own trash like any other mount; the device
+// number alone where it does not.
+std::optional<TrashMover::MountKey> TrashMover::KeyOf(const std::string& hostPath)
+{
+    struct statx sx {};
+    if (statx(AT_FDCWD, hostPath.c_str(), 0, STATX_TYPE | STATX_MNT_ID, &sx) == 0) {
+        MountKey key;
+        key.device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+        if (sx.stx_mask & STATX_MNT_ID) key.mount = sx.stx_mnt_id;
+        return key;
+    }
+    struct stat st {};
+    if (stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    MountKey key;
+    key.device = (uint64_t(major(st.st_dev)) << 32) | minor(st.st_dev);
+    return key;
+}
+
+std::optional<TrashMover::MountKey> TrashMover::KeyOfFolder(int folder)
+{
+    struct statx sx {};
+    if (statx(folder, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &sx) != 0) return std::nullopt;
+    MountKey key;
+    key.device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    if (sx.stx_mask & STATX_MNT_ID) key.mount = sx.stx_mnt_id;
+    return key;
+}
+
+// The top of the mount holding `folder`: walk up while the parent is on the same mount.
+std::string TrashMover::MountTop(std::string folder, const MountKey& key)
+{
+    while (folder != "/") {
+        const std::string parent = FolderOf(folder);
+        const auto parentKey = KeyOf(parent);
+        if (!parentKey || !(*parentKey == key)) break;
+        folder = parent;
+    }
+    return folder;
+}
+
+TrashMover::TrashMover() = default;
+TrashMover::~TrashMover() = default;
+
 std::vector<TrashOutcome> MoveToTrash(const std::vector<FoundFile>& files)
 {
+    return TrashMover().Move(files);
+}
+
+std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files)
+{
     std::vector<TrashOutcome> outcomes(files.size());
-
-    const std::string homeTrashPath = HomeTrashPath();
-    std::unique_ptr<TrashFolder> homeTrash;
-    std::optional<MountKey> homeKey;
-    bool homeTried = false;
-    // A top trash by the mount it serves, with that mount's top folder.
-    std::map<MountKey, std::pair<std::unique_ptr<TrashFolder>, std::string>> otherTrashes;
-    FoundFiles found;
-
+    FoundFiles& found = found_;
     for (size_t i = 0; i < files.size(); ++i) {
         TrashOutcome& outcome = outcomes[i];
         const FoundHandle file = found.Open(files[i]);
@@ -366,17 +363,18 @@ std::vector<TrashOutcome> MoveToTrash(const std::vector<FoundFile>& files)
         // the top of the file system that really holds the file.
         const std::string& folder = found.FolderPath(file);
 
-        if (!homeTried) {
-            homeTried = true;
-            homeTrash = std::make_unique<TrashFolder>();
-            if (homeTrash->Open(homeTrashPath)) homeKey = KeyOf(homeTrashPath);
+        if (!homeTried_) {
+            homeTried_ = true;
+            homeTrash_ = std::make_unique<TrashFolder>();
+            const std::string homeTrashPath = HomeTrashPath();
+            if (homeTrash_->Open(homeTrashPath)) homeKey_ = KeyOf(homeTrashPath);
         }
         TrashFolder* trash = nullptr;
         std::string recordedPath = Join(folder, file.name);
-        if (homeKey && *homeKey == *key) {
-            trash = homeTrash.get();
+        if (homeKey_ && *homeKey_ == *key) {
+            trash = homeTrash_.get();
         } else {
-            auto& [slot, top] = otherTrashes[*key];
+            auto& [slot, top] = otherTrashes_[*key];
             if (!slot) {
                 top = MountTop(folder, *key);
                 slot = OpenTopTrash(top);

@@ -7,6 +7,9 @@
 // wherever the disk is mounted next.
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +36,44 @@ struct TrashOutcome {
     TrashedFile where;                     // when trashed
 };
 
-// Moves a batch of found files to the Trash in one call; one outcome per file, in the same
-// order. Each file is reached exactly as FoundFiles reaches it, and moved from its opened folder.
+class TrashFolder;
+
+// Moves found files to the Trash, batch after batch. The trash folders it opened, the folders of
+// the files and, for every name, the number where the search for a free name in "files/" goes on
+// are kept from one batch to the next, so many files of one name ("index", "data_0") cost one
+// look each instead of a search past all those before them. One object serves one removal:
+// its folders stay open until it goes.
+class TrashMover {
+public:
+    TrashMover();
+    ~TrashMover();
+    TrashMover(const TrashMover&) = delete;
+    TrashMover& operator=(const TrashMover&) = delete;
+
+    // One outcome per file, in the same order. Each file is reached exactly as FoundFiles
+    // reaches it, and moved from its opened folder.
+    std::vector<TrashOutcome> Move(const std::vector<FoundFile>& files);
+
+private:
+    struct MountKey {
+        uint64_t device = 0;
+        uint64_t mount = 0;
+        bool operator<(const MountKey& o) const { return device != o.device ? device < o.device : mount < o.mount; }
+        bool operator==(const MountKey& o) const { return device == o.device && mount == o.mount; }
+    };
+    static std::optional<MountKey> KeyOf(const std::string& hostPath);
+    static std::optional<MountKey> KeyOfFolder(int folder);
+    static std::string MountTop(std::string folder, const MountKey& key);
+
+    FoundFiles found_;
+    std::unique_ptr<TrashFolder> homeTrash_;
+    std::optional<MountKey> homeKey_;
+    bool homeTried_ = false;
+    // A top trash by the mount it serves, with that mount's top folder.
+    std::map<MountKey, std::pair<std::unique_ptr<TrashFolder>, std::string>> otherTrashes_;
+};
+
+// One batch on its own (a TrashMover for a single call).
 std::vector<TrashOutcome> MoveToTrash(const std::vector<FoundFile>& files);
 
 // Where a folder (a resolved host path) stands to the Trash: inside a Trash folder at all, and

@@ -1,5 +1,6 @@
 #include "platform/Walk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -223,6 +224,36 @@ std::optional<std::string> ReadHostBytes(const std::string& hostPath, uint64_t o
     size_t got = 0;
     while (got < count) {
         const ssize_t n = ::pread(fd, bytes.data() + got, count - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+bool EntryExistsAt(int folderFd, const char* name)
+{
+    struct stat st {};
+    return folderFd >= 0 && ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::optional<std::string> ReadBytesAt(int folderFd, const char* name, uint64_t knownSize, uint64_t offset,
+                                       size_t count)
+{
+    if (folderFd < 0) return std::nullopt;
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const size_t wanted = offset >= knownSize ? 0 : size_t(std::min<uint64_t>(count, knownSize - offset));
+    std::string bytes(wanted, '\0');
+    size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, wanted - got, off_t(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);

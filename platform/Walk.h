@@ -65,6 +65,8 @@ public:
     void Close();
     uint64_t Device() const { return device_; }
     uint64_t Inode() const { return inode_; }
+    // For calls relative to the open folder; -1 when it is not open.
+    int Descriptor() const { return fd_; }
 
     // Reads every entry of the folder and calls visit(name, length, kind) for each, "." and
     // ".." left out. `buffer` is working space reused across folders. False when the folder
@@ -90,6 +92,16 @@ std::optional<uint64_t> HostFileSize(const std::string& hostPath);
 // Reads up to `count` bytes of a file starting at byte `offset`; none when the file cannot be
 // opened or read. Fewer bytes come back when the file is shorter.
 std::optional<std::string> ReadHostBytes(const std::string& hostPath, uint64_t offset, size_t count);
+
+// Whether an open folder has an entry of this name (links not followed).
+bool EntryExistsAt(int folderFd, const char* name);
+
+// Reads up to `count` bytes from byte `offset` of the entry `name` of an open folder, for a file
+// the caller already knows to be a regular file of `knownSize` bytes: no more is read than that
+// size allows, so a small file costs one open, one read and one close. A link in its place is
+// refused, and a FIFO, socket or folder that took its place cannot be read; none then.
+std::optional<std::string> ReadBytesAt(int folderFd, const char* name, uint64_t knownSize, uint64_t offset,
+                                       size_t count);
 
 // --- implementation of the template ---
 

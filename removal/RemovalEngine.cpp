@@ -62,7 +62,10 @@ std::string LockedEntryText(std::string_view path)
 RemovalEngine::RemovalEngine(report::ScanReport& report, const KernelSettings& settings, Messages& messages,
                              scan::Pacing& pacing, RemovalView& view)
     : report_(report), settings_(settings), messages_(messages), pacing_(pacing), view_(view),
-      trash_([](const std::vector<platform::FoundFile>& files) { return platform::MoveToTrash(files); }),
+      trash_([this](const std::vector<platform::FoundFile>& files) {
+          if (!mover_) mover_ = std::make_unique<platform::TrashMover>();
+          return mover_->Move(files);
+      }),
       openFiles_([] { return platform::OpenFileSet::Snapshot(); })
 {
 }
@@ -300,6 +303,7 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
     recycling_ = settings_.DefaultDelete != 0;
     batch_.clear();
     found_ = std::make_unique<platform::FoundFiles>();
+    mover_.reset();
     inUse_.reset();
     placeFolder_.clear();
     removalName_ = RemovalJournal::NewRemovalName();
@@ -352,6 +356,7 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
     }
 
     found_.reset();   // no folder stays open past the removal
+    mover_.reset();
     tree.UnlockUpdates();
     report_.SetTag(-1, 0, false);
     summary.removal = removalName_;

@@ -78,8 +78,12 @@ public:
 
     RemovalEngine(report::ScanReport& report, const KernelSettings& settings, Messages& messages, scan::Pacing& pacing,
                   RemovalView& view);
+    // The default Trash call holds on to this object.
+    RemovalEngine(const RemovalEngine&) = delete;
+    RemovalEngine& operator=(const RemovalEngine&) = delete;
 
-    // Replaces the Trash call (the default is platform::MoveToTrash); tests count the batches.
+    // Replaces the Trash call (the default is one platform::TrashMover per removal); tests count
+    // the batches.
     void SetTrashCall(TrashCall call) { trash_ = std::move(call); }
 
     // position: 1-based report position, or -1 for every Delete-tagged file of the report.
@@ -133,6 +137,7 @@ private:
     // leave the report only once the Trash has taken them.
     std::vector<Queued> batch_;
     std::unique_ptr<platform::FoundFiles> found_;   // for one removal: folders stay open while their files come
+    std::unique_ptr<platform::TrashMover> mover_;   // for one removal: the Trash's free names carry over batches
     std::optional<platform::OpenFileSet> inUse_;
     size_t checkedAgainstInUse_ = 0;   // files checked against the current snapshot
     std::string placeFolder_;          // the last folder asked about, and its place in the Trash

@@ -5,6 +5,7 @@
 
 #include "kernel/CrashGuard.h"
 #include "kernel/Helpers.h"
+#include "platform/Walk.h"
 #include "report/ScanReport.h"
 #include "scan/Pacing.h"
 #include "scan/ScanResults.h"
@@ -77,6 +78,11 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
 
     // The report's anchor of each walk root, made when its first file comes.
     std::vector<uint32_t> anchorOfRoot(found.Paths().RootCount(), 0);
+    // Files of one folder come in runs: their folder is opened once for the bytes the
+    // evaluation reads.
+    scan::PathStore::FolderId openFolder = scan::PathStore::kNone;
+    platform::WalkFolder folderFd;
+    std::string nameZ;
     for (int32_t i = 1; i <= found.FoundCount(); ++i) {
         if (!pacing.TimedPoint(i)) {
             // Cancelled while paused: the half-built tree stays hidden until the next run.
@@ -99,14 +105,35 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
         }
         tree_.SetFound(id, anchor, found.FoundId(i));
 
+        // What was read when the scan claimed the file serves here: it is not looked at again.
+        const std::optional<scan::FoundFacts> facts = found.Facts(i);
         step = 10;
+        if (facts) {
+            const scan::PathStore::FolderId folderId = found.FoundFolderId(i);
+            if (folderId != openFolder) {
+                openFolder = folderId;
+                if (!folderFd.Open(found.Paths().HostPath(folderId))) folderFd.Close();
+            }
+            nameZ = name;
+            SafetyEvaluator::KnownFile known;
+            known.info.size = facts->size;
+            known.info.attributes = facts->attributes;
+            known.info.created = facts->created;
+            known.info.accessed = facts->accessed;
+            known.info.modified = facts->modified;
+            known.id = found.FoundId(i);
+            known.folder = folderFd.Descriptor();
+            known.name = nameZ.c_str();
+            CachePercent(id, safety_.EvaluateKnown(tree_[id].text, known, false));
+        }
         SetTagOf(id, kTagFree, true);
 
         step = 11;
         if (locks_.IsInLockList(tree_[id].text)) tree_.SetPicture(id, kPictureLock);
 
         step = 12;
-        RefreshSize(id);   // a vanished file loses its entry here
+        if (facts) ApplySize(id, int64_t(facts->size));
+        else RefreshSize(id);   // a vanished file loses its entry here
     }
 
     step = 13;

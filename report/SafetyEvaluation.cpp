@@ -8,6 +8,7 @@
 #include "kernel/KernelSettings.h"
 #include "platform/Drives.h"
 #include "platform/FileHead.h"
+#include "platform/Walk.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "report/ReportTree.h"
@@ -41,7 +42,10 @@ bool AnyOf(const std::vector<std::string>& list, int count, Match&& match)
 // The file facts one evaluation needs, each read at most once.
 class FileFacts {
 public:
-    FileFacts(std::string_view path, const platform::FileEntry& info) : path_(path), info_(info) {}
+    FileFacts(std::string_view path, const platform::FileEntry& info, const SafetyEvaluator::KnownFile* known)
+        : path_(path), info_(info), known_(known)
+    {
+    }
 
     uint64_t Size() const { return info_.size; }
     uint32_t Attributes() const { return info_.attributes; }
@@ -51,7 +55,7 @@ public:
     {
         if (offset < 1) return false;
         if (bytes.empty()) return true;
-        const auto read = platform::ReadFileBytes(path_, uint64_t(offset - 1), bytes.size());
+        const auto read = Read(uint64_t(offset - 1), bytes.size());
         return read && *read == bytes;
     }
 
@@ -59,15 +63,26 @@ public:
     {
         if (!headRead_) {
             headRead_ = true;
-            head_ = platform::ReadFileBytes(path_, 0, kCheckContentBytes);
+            head_ = Read(0, kCheckContentBytes);
         }
         if (!head_) return false;   // a file that cannot be opened fails the content test
         return AnyOf(strings, count, [&](const std::string& s) { return head_->find(s) != std::string::npos; });
     }
 
 private:
+    std::optional<std::string> Read(uint64_t offset, size_t count) const
+    {
+        // A found file was a regular file when its scan claimed it, or it has no bytes to test.
+        if (known_) {
+            if (!(info_.attributes & platform::FILE_ATTRIBUTE_ARCHIVE)) return std::nullopt;
+            return platform::ReadBytesAt(known_->folder, known_->name, info_.size, offset, count);
+        }
+        return platform::ReadFileBytes(path_, offset, count);
+    }
+
     std::string path_;
     const platform::FileEntry& info_;
+    const SafetyEvaluator::KnownFile* known_;
     bool headRead_ = false;
     std::optional<std::string> head_;
 };
@@ -241,6 +256,19 @@ SafetyEntryDetails DetailsOf(const SafetyTreeEntry& entry, const ScanRegistry& r
 
 int16_t SafetyEvaluator::EvaluateSafety(std::string_view filePath, bool show)
 {
+    // Hidden, system and read-only files exist like any other; a path without "\" names none.
+    const auto info = FolderOf(filePath).empty() ? std::nullopt : platform::GetFileInfo(filePath);
+    return Evaluate(filePath, info ? &*info : nullptr, nullptr, show);
+}
+
+int16_t SafetyEvaluator::EvaluateKnown(std::string_view filePath, const KnownFile& file, bool show)
+{
+    return Evaluate(filePath, &file.info, &file, show);
+}
+
+int16_t SafetyEvaluator::Evaluate(std::string_view filePath, const platform::FileEntry* info, const KnownFile* known,
+                                  bool show)
+{
     int reduceR = settings_.AttrR, reduceS = settings_.AttrS, reduceH = settings_.AttrH;
     if (show) {
         tree_.Clear();
@@ -249,15 +277,13 @@ int16_t SafetyEvaluator::EvaluateSafety(std::string_view filePath, bool show)
     }
 
     FileNameParts file{ToUpper(FolderOf(filePath)), ToUpper(FileNameOf(filePath)), {}};
-    // Hidden, system and read-only files exist like any other; a path without "\" names none.
-    const auto info = file.folder.empty() ? std::nullopt : platform::GetFileInfo(filePath);
     if (!info) {
         if (show) tree_.Add({"nf", "No longer available", "Problem", kPictureRoot, 0, std::nullopt});
         return 0;
     }
     const size_t dot = file.name.rfind('.');
     if (dot != std::string::npos) file.extension = file.name.substr(dot + 1);
-    FileFacts facts(filePath, *info);
+    FileFacts facts(filePath, *info, known);
 
     // Matching scans in registry order.
     std::vector<int> matched;
@@ -327,11 +353,11 @@ int16_t SafetyEvaluator::EvaluateSafety(std::string_view filePath, bool show)
         count = -1;
         if (show) tree_.Add({check.key, check.text, "Safety", GetFileTagImage(0, settings_), 0, check.tag});
     };
-    if (!workTreeLifted && InWorkTree(FolderOf(filePath))) voidBy(kWorkTreeCheck);
+    if (!workTreeLifted && InWorkTree(FolderOf(filePath), known)) voidBy(kWorkTreeCheck);
     const std::vector<std::string>& temporary = TemporaryFolders();
     if (std::any_of(temporary.begin(), temporary.end(), [&](const std::string& t) { return StartsWith(file.folder, t); })) {
         if (info->modified + kRecentTemporary > FileTimeNow()) voidBy(kRecentTemporaryCheck);
-        if (InUse(filePath)) voidBy(kInUseCheck);
+        if (InUse(filePath, known)) voidBy(kInUseCheck);
     }
 
     // A file that meets no scan has no average; it counts as 0 like a vanished one.
@@ -400,18 +426,23 @@ void SafetyEvaluator::EndBatch()
     openFiles_.reset();
 }
 
-bool SafetyEvaluator::InWorkTree(std::string_view folder)
+bool SafetyEvaluator::InWorkTree(std::string_view folder, const KnownFile* known)
 {
-    if (inBatch_) return workTrees_.InWorkTree(folder);
+    const int openFolder = known ? known->folder : -1;
+    if (inBatch_) return workTrees_.InWorkTree(folder, openFolder);
     WorkTreeMarkers once;
-    return once.InWorkTree(folder);
+    return once.InWorkTree(folder, openFolder);
 }
 
-bool SafetyEvaluator::InUse(std::string_view filePath)
+bool SafetyEvaluator::InUse(std::string_view filePath, const KnownFile* known)
 {
-    const auto host = platform::Drives::Get().ToHost(filePath);
     platform::FileId id;
-    if (!host || !platform::HostFileId(*host, id)) return false;
+    if (known) {
+        id = known->id;
+    } else {
+        const auto host = platform::Drives::Get().ToHost(filePath);
+        if (!host || !platform::HostFileId(*host, id)) return false;
+    }
     if (!inBatch_) return platform::OpenFileSet::Snapshot().Contains(id);
     if (!openFiles_) openFiles_ = platform::OpenFileSet::Snapshot();
     return openFiles_->Contains(id);

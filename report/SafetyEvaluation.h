@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/OpenFiles.h"
 #include "report/WorkTreeMarkers.h"
 
@@ -86,6 +87,17 @@ public:
     // damaged registry values could produce are clamped, since the report keys hold three digits.
     int16_t EvaluateSafety(std::string_view filePath, bool show);
 
+    // A found file as the scan read it when it claimed it. Its size, times, attributes and
+    // identity are taken from here and its bytes are read relative to its open folder, so the
+    // evaluation neither looks it up again nor resolves its path.
+    struct KnownFile {
+        platform::FileEntry info;
+        platform::FileId id;
+        int folder = -1;              // its folder, open
+        const char* name = nullptr;   // its exact name there
+    };
+    int16_t EvaluateKnown(std::string_view filePath, const KnownFile& file, bool show);
+
     const SafetyTree& Tree() const { return tree_; }
 
     // Evaluations between BeginBatch and EndBatch (the building of a report) share their looks
@@ -112,8 +124,9 @@ public:
     const std::vector<std::string>& TemporaryFolders();
 
 private:
-    bool InWorkTree(std::string_view folder);
-    bool InUse(std::string_view filePath);
+    int16_t Evaluate(std::string_view filePath, const platform::FileEntry* info, const KnownFile* known, bool show);
+    bool InWorkTree(std::string_view folder, const KnownFile* known);
+    bool InUse(std::string_view filePath, const KnownFile* known);
 
     const ScanRegistry& registry_;
     const KernelSettings& settings_;

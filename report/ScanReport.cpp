@@ -6,6 +6,7 @@
 #include "kernel/Helpers.h"
 #include "kernel/KernelSettings.h"
 #include "kernel/Messages.h"
+#include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
@@ -115,6 +116,17 @@ std::optional<platform::FoundFile> ScanReport::FoundFileOf(EntryId id) const
     return platform::FoundFile{anchor.hostPath, anchor.id, std::move(relative), entry.found};
 }
 
+std::optional<std::string> ScanReport::HostPathOf(EntryId id) const
+{
+    if (const auto file = FoundFileOf(id)) {
+        std::string path = file->anchor;
+        if (path.empty() || path.back() != '/') path += '/';
+        return path + file->relative;
+    }
+    if (KindOf(id) != kItemFile) return std::nullopt;
+    return platform::Drives::Get().ToHost(tree_[id].text);
+}
+
 bool ScanReport::RefreshSize(EntryId id)
 {
     const auto info = platform::GetFileInfo(tree_[id].text);
@@ -122,17 +134,28 @@ bool ScanReport::RefreshSize(EntryId id)
         SetTagOf(id, kTagRemove, true);
         return false;
     }
+    ApplySize(id, int64_t(info->size));
+    return true;
+}
+
+void ScanReport::ApplySize(EntryId id, int64_t newSize)
+{
     // The scan's total and the Delete total follow the new length, so they never drift from
     // the entries they sum.
     const int64_t oldSize = tree_[id].data;
-    const int64_t newSize = int64_t(info->size);
     if (newSize != oldSize) {
         tree_.SetData(id, newSize);
         const EntryId scanEntry = tree_[id].parent;
         if (scanEntry != kNoEntry) tree_.SetData(scanEntry, tree_[scanEntry].data + newSize - oldSize);
         if (tree_[id].picture == kPictureDelete) delFileSize += double(newSize - oldSize);
     }
-    return true;
+}
+
+void ScanReport::CachePercent(EntryId id, int percent)
+{
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03d", percent);
+    tree_.SetKey(id, tree_[id].key + digits);
 }
 
 bool ScanReport::RefreshEntrySize(int32_t position)
@@ -205,9 +228,7 @@ void ScanReport::SetTagOf(EntryId id, int lngTag, bool noUpdate)
             int percent = CachedPercent(entry.key);
             if (percent < 0) {
                 percent = safety_.EvaluateSafety(entry.text, false);
-                char digits[8];
-                std::snprintf(digits, sizeof digits, "%03d", percent);
-                tree_.SetKey(id, entry.key + digits);
+                CachePercent(id, percent);
             }
             tree_.SetPicture(id, GetFileTagImage(percent, settings_));
         }

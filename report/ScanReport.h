@@ -141,6 +141,9 @@ public:
     // The file the scan found for a file entry, as removal must reach it; none when the entry
     // carries no such record.
     std::optional<platform::FoundFile> FoundFileOf(EntryId id) const;
+    // The host path of a file entry: as the walk reached it when the entry has a found-file
+    // record (no look-up), else its text translated (none for a path on no drive).
+    std::optional<std::string> HostPathOf(EntryId id) const;
 
 private:
     // A folder where a walk started, for the entries found below it.
@@ -154,6 +157,10 @@ private:
     // The guarded work of ActivateNodes; its step and the file it is at are kept for the report.
     bool ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& pacing, int16_t& step, std::string& folder,
                            std::string& name, int16_t& reason);
+    // The entry's data value becomes `size`, its scan's total and the Delete total following.
+    void ApplySize(EntryId id, int64_t size);
+    // Appends the three digits of the entry's safety percentage to its key.
+    void CachePercent(EntryId id, int percent);
 
     const ScanRegistry& registry_;
     const KernelSettings& settings_;

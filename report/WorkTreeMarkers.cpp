@@ -6,7 +6,7 @@
 
 namespace vl::report {
 
-bool WorkTreeMarkers::InWorkTree(std::string_view folder)
+bool WorkTreeMarkers::InWorkTree(std::string_view folder, int openFolder)
 {
     std::string key = ToUpper(folder);
     if (const auto found = known_.find(key); found != known_.end()) return found->second;
@@ -17,20 +17,22 @@ bool WorkTreeMarkers::InWorkTree(std::string_view folder)
         const size_t slash = folder.rfind('\\', folder.size() - 2);
         if (slash != std::string_view::npos) inside = InWorkTree(folder.substr(0, slash + 1));
     }
-    if (!inside) inside = HoldsMarker(folder);
+    if (!inside) inside = HoldsMarker(folder, openFolder);
     known_.emplace(std::move(key), inside);
     return inside;
 }
 
-bool WorkTreeMarkers::HoldsMarker(std::string_view folder)
+bool WorkTreeMarkers::HoldsMarker(std::string_view folder, int openFolder)
 {
     ++lookedAt_;
-    const auto host = platform::Drives::Get().ToHost(folder);
     platform::WalkFolder open;
-    if (!host || !open.Open(*host)) return false;
-    platform::WalkStat st;
+    if (openFolder < 0) {
+        const auto host = platform::Drives::Get().ToHost(folder);
+        if (!host || !open.Open(*host)) return false;
+        openFolder = open.Descriptor();
+    }
     for (const char* marker : {".git", ".hg", ".svn", ".bzr"})
-        if (open.Stat(marker, st)) return true;
+        if (platform::EntryExistsAt(openFolder, marker)) return true;
     return false;
 }
 

@@ -16,15 +16,16 @@ namespace vl::report {
 
 class WorkTreeMarkers {
 public:
-    // `folder` is Windows-style and ends in "\".
-    bool InWorkTree(std::string_view folder);
+    // `folder` is Windows-style and ends in "\". `openFolder`: that folder already open (the
+    // report's found files), so its markers are looked up relative to it; -1 opens it by path.
+    bool InWorkTree(std::string_view folder, int openFolder = -1);
     // Forgets every answer (a new batch looks again).
     void Clear() { known_.clear(); }
     // How many folders were looked at on the disk since the last Clear.
     size_t FoldersLookedAt() const { return lookedAt_; }
 
 private:
-    bool HoldsMarker(std::string_view folder);
+    bool HoldsMarker(std::string_view folder, int openFolder);
 
     std::unordered_map<std::string, bool> known_;   // upper-cased folder -> in a work tree
     size_t lookedAt_ = 0;

@@ -148,8 +148,22 @@ std::string WalkList::HostPath(int32_t k) const
 
 void FoundList::Add(PathStore::FolderId folder, PathStore::NameRef name, int16_t reason, platform::FileId id)
 {
-    entries_.push_back(Entry{name.offset, id.device, id.inode, name.length, folder, reason});
+    entries_.push_back(Entry{name.offset, id.device, id.inode, name.length, folder, reason, false, {}});
     ++count_;
+}
+
+void FoundList::Add(PathStore::FolderId folder, PathStore::NameRef name, int16_t reason, platform::FileId id,
+                    const FoundFacts& facts)
+{
+    entries_.push_back(Entry{name.offset, id.device, id.inode, name.length, folder, reason, true, facts});
+    ++count_;
+}
+
+std::optional<FoundFacts> FoundList::Facts(int32_t k) const
+{
+    const Entry& e = At(k);
+    if (!e.known) return std::nullopt;
+    return e.facts;
 }
 
 void FoundList::Erase(bool keepCount)

@@ -8,10 +8,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/OpenFiles.h"
 
 namespace vl {
@@ -164,6 +166,14 @@ private:
     BlockArray<Entry> entries_;
 };
 
+// What was read of a found file when its scan claimed it: the report and the safety evaluation
+// work from these and do not look at the file again.
+struct FoundFacts {
+    uint64_t size = 0;
+    uint32_t attributes = 0;
+    platform::FileTime created = 0, accessed = 0, modified = 0;
+};
+
 // Every file a scan claimed: folder, name, the number of the claiming scan, and the file's device
 // and inode at that moment, so that removal acts on that file and no other.
 class FoundList {
@@ -179,8 +189,15 @@ public:
     uint32_t FoundRoot(int32_t k) const { return store_.RootIndexOf(At(k).folder); }
     const PathStore& Paths() const { return store_; }
 
+    // The facts read when the file was claimed; none for a file recorded without them (the
+    // report then reads them itself).
+    std::optional<FoundFacts> Facts(int32_t k) const;
+    PathStore::FolderId FoundFolderId(int32_t k) const { return At(k).folder; }
+
     // `id`: the file's device and inode; {} when unknown, and then removal never touches it.
     void Add(PathStore::FolderId folder, PathStore::NameRef name, int16_t reason, platform::FileId id);
+    void Add(PathStore::FolderId folder, PathStore::NameRef name, int16_t reason, platform::FileId id,
+             const FoundFacts& facts);
     // Empties the lists; the count stays unless asked (the end of a run keeps it).
     void Erase(bool keepCount);
 
@@ -192,6 +209,8 @@ private:
         uint32_t nameLength;
         uint32_t folder;
         int16_t reason;
+        bool known;
+        FoundFacts facts;
     };
     const Entry& At(int32_t k) const { return entries_[size_t(k - 1)]; }
 

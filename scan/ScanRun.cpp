@@ -555,21 +555,25 @@ bool ScanRun::FileTypeScan()
                 WalkedFileContent content(hostFolder, name);
                 const int claim = filter.FirstClaim(upperName, walk.Size(i), content);
                 if (claim == 0 || !filter.IsActive(claim)) continue;
-                // Read again: the file may have gone since the walk, and the report must not list it.
-                // Relative to its folder, opened once for all the found files in it.
+                // Read again, once: the file may have gone since the walk, and the report must not list
+                // it. Relative to its folder, opened once for all the found files in it. What is read
+                // here (size, times, attributes, and the device and inode removal will check) is all
+                // that the report and the safety evaluation need of the file.
                 if (openFolder != folder) {
                     openFolder = folder;
                     folderFd.Open(hostFolder);
                 }
                 nameZ.assign(name);
-                WalkStat st;
-                const bool present = folderFd.IsOpen() && folderFd.Stat(nameZ.c_str(), st);
-                // The file claimed is the one removal may act on later: its device and inode are
-                // read here, with its size.
-                const std::optional<uint64_t> size = present ? std::optional<uint64_t>(st.size) : std::nullopt;
-                const platform::FileId id = present ? platform::FileId{st.device, st.inode} : platform::FileId{};
+                platform::FileEntry info;
+                platform::FileId id;
+                const bool present = folderFd.IsOpen() &&
+                                     platform::GetFileInfoAt(folderFd.Descriptor(), nameZ.c_str(), name, info, id);
+                const std::optional<uint64_t> size = present ? std::optional<uint64_t>(info.size) : std::nullopt;
+                const FoundFacts facts{info.size, info.attributes, info.created, info.accessed, info.modified};
                 // A dropped entry has the last entry moved into its place, which is examined next.
-                if (AddFound(folderText, int16_t(claim), name, i, true, size, id) == AddResult::Dropped) --i;
+                if (AddFound(folderText, int16_t(claim), name, i, true, size, id, present ? &facts : nullptr) ==
+                    AddResult::Dropped)
+                    --i;
             }
             finished = !c_.pacing.Cancelled();
         },
@@ -592,18 +596,18 @@ ScanRun::AddResult ScanRun::ListAddItem(std::string_view strFolder, int16_t intR
     const std::optional<uint64_t> size = known ? platform::HostFileSize(walk.HostPath(position)) : std::nullopt;
     platform::FileId id;
     if (!sameEntry || !platform::HostFileId(walk.HostPath(position), id)) id = {};
-    return AddFound(strFolder, intReason, strFilename, position, sameEntry, size, id);
+    return AddFound(strFolder, intReason, strFilename, position, sameEntry, size, id, nullptr);
 }
 
 ScanRun::AddResult ScanRun::AddFound(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
                                      int32_t position, bool sameEntry, std::optional<uint64_t> size,
-                                     platform::FileId id)
+                                     platform::FileId id, const FoundFacts* facts)
 {
     AddResult result = AddResult::NotRecorded;
     addStep_ = 0;
     Guard(
         c_.crash, "ListAddItem",
-        [&] { result = AddFoundSteps(strFolder, intReason, strFilename, position, sameEntry, size, id); },
+        [&] { result = AddFoundSteps(strFolder, intReason, strFilename, position, sameEntry, size, id, facts); },
         [&](ErrorRecord& r) {
             r.line = addStep_;
             r.value1 = std::string(strFolder) + std::string(strFilename);
@@ -615,7 +619,7 @@ ScanRun::AddResult ScanRun::AddFound(std::string_view strFolder, int16_t intReas
 
 ScanRun::AddResult ScanRun::AddFoundSteps(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
                                           int32_t position, bool sameEntry, std::optional<uint64_t> size,
-                                          platform::FileId id)
+                                          platform::FileId id, const FoundFacts* facts)
 {
     addStep_ = 1;
     ScanResults& results = c_.results;
@@ -654,7 +658,9 @@ ScanRun::AddResult ScanRun::AddFoundSteps(std::string_view strFolder, int16_t in
 
     addStep_ = 6;
     // The walk entry's own folder and name when they are the ones given, so nothing is stored twice.
-    if (sameEntry) {
+    if (sameEntry && facts) {
+        results.Found.Add(walk.FolderId(position), walk.NameRefOf(position), intReason, id, *facts);
+    } else if (sameEntry) {
         results.Found.Add(walk.FolderId(position), walk.NameRefOf(position), intReason, id);
     } else {
         // A file the walk did not list as given: no record of where it lies on the host.

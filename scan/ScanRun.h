@@ -135,14 +135,15 @@ private:
     bool IsExcludedFolder(std::string_view folderPath) const;
     bool IsExcludedFile(std::string_view name) const;
     AddResult AddFound(std::string_view strFolder, int16_t intReason, std::string_view strFilename, int32_t position,
-                       bool sameEntry, std::optional<uint64_t> size, platform::FileId id);
+                       bool sameEntry, std::optional<uint64_t> size, platform::FileId id, const FoundFacts* facts);
     bool TidyUp();
     void EndCancelled();
     CompletedScan MakeCompletedScan() const;
     void InitScanSteps(bool doQuickScan);
     Outcome StartScanSteps();
     AddResult AddFoundSteps(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
-                            int32_t position, bool sameEntry, std::optional<uint64_t> size, platform::FileId id);
+                            int32_t position, bool sameEntry, std::optional<uint64_t> size, platform::FileId id,
+                            const FoundFacts* facts);
 
     ScanRunContext c_;
     ProgressState progress_;

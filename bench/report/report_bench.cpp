@@ -7,6 +7,10 @@
 //                          and immediately, with the share of each step that method takes (the
 //                          Trash calls, the snapshots of open files, the lock probe), and times
 //                          "gio trash" and "trash-put" on equal sets of files
+//   report_bench same-name [n...]  removes 10,000 and 20,000 (or the sizes given) Delete-tagged
+//                          files all named "index" (one per folder) to the Trash through
+//                          StartDeletion, with the ratio of each time to the size before (about
+//                          2.0 when the search for free names in the Trash stays linear)
 //
 // Everything happens in a temporary home whose folder is mapped as drive C:, so the Trash used
 // is that home's own.
@@ -148,9 +152,27 @@ struct RemovalTimes {
     int trashCalls = 0, snapshotCount = 0, errors = 0, left = 0, removed = 0;
 };
 
+// n files named "index", each in a folder of its own below the drive root, found by the first scan.
+void MakeSameNameFiles(const std::filesystem::path& drive, int n, scan::ScanResults& results)
+{
+    platform::FileId rootId;
+    platform::HostFileId(drive.string(), rootId);
+    const scan::PathStore::FolderId root = results.Paths().AddRoot("C:\\", drive.string(), rootId);
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "d" + std::to_string(i);
+        std::filesystem::create_directories(drive / name);
+        std::ofstream(drive / name / "index") << "waste " << i;
+        platform::FileId id;
+        platform::HostFileId((drive / name / "index").string(), id);
+        results.Found.Add(results.Paths().AddChild(root, name), results.Paths().AddName("index"), 1, id);
+    }
+}
+
 // StartDeletion over n Delete-tagged files by one method, timing the steps it hands to the
 // platform through the engine's own seams.
-RemovalTimes TimeStartDeletion(int n, bool recycling)
+// `freshTrashPerBatch`: every batch goes through a Trash call of its own, which starts its search
+// for free names afresh (how removal went before it kept one TrashMover per removal).
+RemovalTimes TimeStartDeletion(int n, bool recycling, bool sameName = false, bool freshTrashPerBatch = false)
 {
     test::TestHome home;
     const auto drive = home.MakeDrive('C');
@@ -167,7 +189,8 @@ RemovalTimes TimeStartDeletion(int n, bool recycling)
     scan::Pacing pacing(clock, view);
 
     scan::ScanResults results;
-    MakeFiles(drive, n, results);
+    if (sameName) MakeSameNameFiles(drive, n, results);
+    else MakeFiles(drive, n, results);
     if (!report.ActivateNodes(results, pacing)) std::exit(3);
     report::FindChoices all;
     all.candidates = report::FindCandidates::FreeAndDeleteTags;
@@ -182,10 +205,11 @@ RemovalTimes TimeStartDeletion(int n, bool recycling)
     RemovalTimes t;
     removal::RemovalView removalView;
     removal::RemovalEngine engine(report, settings, messages, pacing, removalView);
-    engine.SetTrashCall([&t](const std::vector<platform::FoundFile>& files) {
+    platform::TrashMover mover;   // one per removal, as the engine's own call keeps
+    engine.SetTrashCall([&t, &mover, freshTrashPerBatch](const std::vector<platform::FoundFile>& files) {
         ++t.trashCalls;
         std::vector<platform::TrashOutcome> outcomes;
-        t.trash += Seconds([&] { outcomes = platform::MoveToTrash(files); });
+        t.trash += Seconds([&] { outcomes = freshTrashPerBatch ? platform::MoveToTrash(files) : mover.Move(files); });
         return outcomes;
     });
     engine.SetOpenFilesCall([&t] {
@@ -290,6 +314,27 @@ void Removal()
     }
 }
 
+void SameName(std::vector<int> sizes)
+{
+    if (sizes.empty()) sizes = {10000, 20000};
+    for (const bool fresh : {true, false}) {
+        std::printf("%s\n", fresh ? "a Trash call of its own for every batch of 200 (as before):"
+                                  : "one TrashMover for the whole removal:");
+        double previous = 0;
+        for (int n : sizes) {
+            // The faster of two runs: the machine is shared.
+            RemovalTimes t = TimeStartDeletion(n, true, true, fresh);
+            const RemovalTimes again = TimeStartDeletion(n, true, true, fresh);
+            if (again.total < t.total) t = again;
+            std::printf("  %6d files named index to the Trash: %.3f s (Trash calls %.3f s, %d errors, %d left)", n,
+                        t.total, t.trash, t.errors, t.left);
+            if (previous > 0) std::printf(", %.2f times the size before", t.total / previous);
+            std::printf("\n");
+            previous = t.total;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -299,5 +344,6 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     if (what == "tree" || what == "all") Tree(sizes);
     if (what == "removal" || what == "all") Removal();
+    if (what == "same-name" || what == "all") SameName(sizes);
     return 0;
 }

@@ -70,29 +70,41 @@ TEST_F(TrashTest, TrashedFileCanBeRestoredFromItsInfo)
 
 TEST_F(TrashTest, SameNamesGetFreshTrashNames)
 {
-    for (const char* folder : {"a", "b", "c"}) test::TestHome::WriteFile(c / folder / "x.log", folder);
-    const auto batch = MoveToTrash({Found("a/x.log"), Found("b/x.log")});
-    ASSERT_TRUE(batch[0].trashed && batch[1].trashed);
-    ASSERT_TRUE(MoveToTrash({Found("c/x.log")})[0].trashed);
+    // Batches as separate calls, and as one removal's mover that goes on where it stopped.
+    for (const bool oneMover : {false, true}) {
+        SCOPED_TRACE(oneMover ? "one mover" : "separate calls");
+        fs::remove_all(trash);
+        TrashMover mover;
+        auto move = [&](const std::vector<FoundFile>& files) { return oneMover ? mover.Move(files) : MoveToTrash(files); };
+        for (const char* folder : {"a", "b", "c"}) test::TestHome::WriteFile(c / folder / "x.log", folder);
+        const auto batch = move({Found("a/x.log"), Found("b/x.log")});
+        ASSERT_TRUE(batch[0].trashed && batch[1].trashed);
+        // A file left without its info still holds its name, also the one a search would go on at.
+        test::TestHome::WriteFile(trash / "files" / "x.log.3", "orphan");
+        ASSERT_TRUE(move({Found("c/x.log")})[0].trashed);
 
-    // A file left without its info still holds its name.
-    test::TestHome::WriteFile(trash / "files" / "y.txt", "orphan");
-    test::TestHome::WriteFile(c / "y.txt", "new");
-    ASSERT_TRUE(MoveToTrash({Found("y.txt")})[0].trashed);
+        test::TestHome::WriteFile(trash / "files" / "y.txt", "orphan");
+        test::TestHome::WriteFile(c / "y.txt", "new");
+        ASSERT_TRUE(move({Found("y.txt")})[0].trashed);
 
-    const struct {
-        const char* trashName;
-        fs::path original;
-    } expected[] = {{"x.log", c / "a" / "x.log"},
-                    {"x.log.2", c / "b" / "x.log"},
-                    {"x.log.3", c / "c" / "x.log"},
-                    {"y.txt.2", c / "y.txt"}};
-    for (const auto& e : expected) {
-        SCOPED_TRACE(e.trashName);
-        EXPECT_TRUE(fs::exists(trash / "files" / e.trashName));
-        EXPECT_EQ(ReadTrashInfo(trash / "info" / (std::string(e.trashName) + ".trashinfo"))["Path"], e.original.string());
+        const struct {
+            const char* trashName;
+            fs::path original;
+        } expected[] = {{"x.log", c / "a" / "x.log"},
+                        {"x.log.2", c / "b" / "x.log"},
+                        {"x.log.4", c / "c" / "x.log"},
+                        {"y.txt.2", c / "y.txt"}};
+        for (const auto& e : expected) {
+            SCOPED_TRACE(e.trashName);
+            EXPECT_TRUE(fs::exists(trash / "files" / e.trashName));
+            EXPECT_EQ(ReadTrashInfo(trash / "info" / (std::string(e.trashName) + ".trashinfo"))["Path"],
+                      e.original.string());
+        }
+        EXPECT_FALSE(fs::exists(trash / "info" / "x.log.3.trashinfo"));
+        EXPECT_FALSE(fs::exists(trash / "info" / "y.txt.trashinfo"));
+        std::ifstream orphan(trash / "files" / "x.log.3");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(orphan), {}), "orphan");
     }
-    EXPECT_FALSE(fs::exists(trash / "info" / "y.txt.trashinfo"));
 }
 
 TEST_F(TrashTest, BatchReportsEachFileOnItsOwn)

@@ -70,6 +70,40 @@ TEST_F(Building, BuildsCategoriesScansAndFilesInOrder)
     EXPECT_TRUE(crash.records.empty());
 }
 
+TEST_F(Building, AClaimedFileIsJudgedByWhatTheScanReadOfIt)
+{
+    SafetyCheck keep;
+    keep.Name = "Kept";
+    keep.Percent = -50;
+    keep.MatchFlags[CheckMatch::MatchContent] = true;
+    keep.ContentStrings.push_back("KEEP");
+    keep.ContentCount = 1;
+    registry.SafetyChecks.Append(keep);
+    settings.IsAttrR = true;
+    settings.AttrR = 25;
+
+    const std::string readOnly = File("data/ro.tmp", std::string(300, 'r'));
+    const std::string marked = File("data/marked.tmp", "xxKEEPxx");
+    const std::string gone = File("data/gone.tmp", "soon gone");
+    std::filesystem::permissions(Host(readOnly), std::filesystem::perms::owner_read);
+    for (const auto& path : {readOnly, marked, gone}) FoundAsClaimed(path, temp);
+    // Changed after the claim: the report keeps what the claim read and does not look again.
+    std::filesystem::permissions(Host(readOnly), std::filesystem::perms::owner_all);
+    std::filesystem::resize_file(Host(readOnly), 5);
+    std::filesystem::remove(Host(gone));
+    ASSERT_TRUE(Build());
+
+    const ReportTree& tree = report.Tree();
+    EXPECT_EQ(tree[Entry(readOnly)].data, 300);
+    EXPECT_EQ(tree[Entry(readOnly)].key, "fil6=060");   // 80, lowered by a quarter for read-only
+    // Its bytes are still read, relative to its folder, for the content check.
+    EXPECT_EQ(tree[Entry(marked)].key, "fil7=040");
+    EXPECT_EQ(tree[Entry(gone)].data, 9);
+    EXPECT_EQ(tree[tree.FindKey("scnTemp File#")].data, 300 + 8 + 9);
+    // Its host path is the one the walk reached it by.
+    EXPECT_EQ(report.HostPathOf(Entry(marked)), Host(marked).string());
+}
+
 TEST_F(Building, TheScanRunHandsOverThroughItsHost)
 {
     const std::string a = File("data/a.tmp");

@@ -17,6 +17,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/OpenFiles.h"
+#include "platform/Walk.h"
 #include "report/ScanReport.h"
 #include "scan/Pacing.h"
 #include "scan/ScanResults.h"
@@ -101,7 +102,12 @@ public:
 
     // Records a found file as the scan run does, with its folder as the walk's root and the
     // device and inode both have now (none for a file that does not exist).
-    void Found(const std::string& path, int scan)
+    void Found(const std::string& path, int scan) { Record(path, scan, false); }
+    // The same with what the scan run reads of a file when it claims it, relative to its folder;
+    // the report then works from that and does not look at the file again.
+    void FoundAsClaimed(const std::string& path, int scan) { Record(path, scan, true); }
+
+    void Record(const std::string& path, int scan, bool withFacts)
     {
         const std::string folder = FolderOf(path);
         auto it = folders.find(folder);
@@ -112,7 +118,18 @@ public:
         }
         platform::FileId id;
         platform::HostFileId(Host(path).string(), id);
-        results.Found.Add(it->second, results.Paths().AddName(FileNameOf(path)), int16_t(scan), id);
+        const scan::PathStore::NameRef name = results.Paths().AddName(FileNameOf(path));
+        platform::WalkFolder open;
+        platform::FileEntry info;
+        const std::string nameZ = FileNameOf(path);
+        if (withFacts && open.Open(Host(folder).string()) &&
+            platform::GetFileInfoAt(open.Descriptor(), nameZ.c_str(), nameZ, info, id)) {
+            const scan::FoundFacts facts{info.size, info.attributes, info.created, info.accessed, info.modified};
+            results.Found.Add(it->second, name, int16_t(scan), id, facts);
+        } else {
+            ASSERT_FALSE(withFacts) << path << " cannot be claimed";
+            results.Found.Add(it->second, name, int16_t(scan), id);
+        }
     }
 
     bool Build() { return report.ActivateNodes(results, pacing); }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,7 +75,7 @@ struct RecordingHost : ScanRunHost {
                                results.Found.FoundReason(k));
             const uint32_t root = results.Found.FoundRoot(k);
             identities.push_back({results.Found.FoundId(k), results.Paths().RootHostPath(root),
-                                  results.Paths().RootId(root)});
+                                  results.Paths().RootId(root), results.Found.Facts(k)});
         }
         if (onActivate) onActivate(pacing);
     }
@@ -95,6 +96,7 @@ struct RecordingHost : ScanRunHost {
         platform::FileId file;
         std::string rootHost;
         platform::FileId root;
+        std::optional<FoundFacts> facts;   // what the claim read for the report
     };
     std::vector<Identity> identities;
     bool completed = false, cancelled = false;

@@ -204,6 +204,13 @@ TEST(ScanRun, FoundFilesCarryWhatTheWalkSaw)
         ASSERT_TRUE(platform::HostFileId((c / "Temp" / text.substr(text.rfind('\\') + 1)).string(), file));
         EXPECT_EQ(identity.root, root);
         EXPECT_EQ(identity.file, file);
+        // The facts the report works from are the file's own, read when it was claimed.
+        const auto info = platform::GetFileInfo(text);
+        ASSERT_TRUE(info && identity.facts);
+        EXPECT_EQ(identity.facts->size, info->size);
+        EXPECT_EQ(identity.facts->attributes, info->attributes);
+        EXPECT_EQ(identity.facts->modified, info->modified);
+        EXPECT_EQ(identity.facts->created, info->created);
     }
     EXPECT_NE(f.host.identities[0].file, f.host.identities[1].file);
 }
