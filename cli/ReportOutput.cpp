@@ -1,5 +1,7 @@
 #include "cli/ReportOutput.h"
 
+#include <ostream>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/Console.h"
@@ -142,6 +144,76 @@ std::string RemovalText(const removal::RemovalSummary& summary, bool recycled)
     return "\n" + plain + (summary.cancelled ? "\nThe removal was cancelled.\n" : "\n");
 }
 
+namespace {
+
+nlohmann::json FileJson(const RunFacts& facts, EntryId file)
+{
+    FileFacts f = FactsOf(*facts.report, file, *facts.settings);
+    nlohmann::json item = {{"path", f.path},       {"host_path", f.hostPath},  {"size", f.size},
+                           {"percent", f.percent}, {"band", BandName(f.band)}, {"tag", f.tag}};
+    if (!IsValidUtf8(f.hostPath)) item["host_path_base64"] = Base64(f.hostPath);
+    return item;
+}
+
+nlohmann::json DrivesJson(const scan::ScanResults& r)
+{
+    using nlohmann::json;
+    auto driveJson = [](const scan::DriveInfo& d) {
+        return json{{"root", d.RootPath},          {"label", d.VolumeLabel},     {"serial", d.SerialNumber},
+                    {"file_system", d.FileSystem}, {"type", d.DriveTypeText},    {"capacity", d.CapacityText},
+                    {"free", d.FreeText},          {"used", d.UsedText},         {"total_files", d.TotalFiles},
+                    {"total_folders", d.TotalFolders}, {"waste_files", d.WasteFiles}, {"waste_bytes", d.WasteBytes}};
+    };
+    json drives = json::array();
+    for (int i = 1; i <= r.DriveCount; ++i) drives.push_back(driveJson(r.DriveTable[size_t(i)]));
+    return drives;
+}
+
+nlohmann::json StatisticsJson(const RunFacts& facts)
+{
+    const scan::ScanResults& r = *facts.results;
+    const scan::CompletedScan& c = *facts.completed;
+    const scan::DriveInfo& total = r.DriveTable[0];
+    return {{"total_time", c.TotalTimeText},
+            {"average_files_per_second", r.Statistics.AverageFilesPerSecond},
+            {"problem_file_rate", c.ProblemFileRateText},
+            {"total_files", total.TotalFiles},
+            {"total_folders", total.TotalFolders},
+            {"waste_files", total.WasteFiles},
+            {"waste_bytes", total.WasteBytes},
+            {"delete_tagged_files", facts.report->delFileCount},
+            {"delete_tagged_bytes", facts.report->delFileSize}};
+}
+
+// A value as the whole document's dump shows it `indent` spaces in: nested lines move right.
+std::string Nested(const nlohmann::json& value, size_t indent)
+{
+    const std::string flat = JsonText(value);
+    std::string out;
+    out.reserve(flat.size());
+    for (char ch : flat) {
+        out += ch;
+        if (ch == '\n') out.append(indent, ' ');
+    }
+    return out;
+}
+
+// Writes the elements of an array that sits `indent` spaces in, as the dump lays them out.
+template <class Each>
+void StreamArray(std::ostream& out, size_t indent, Each each)
+{
+    bool any = false;
+    auto next = [&] {
+        out << (any ? ",\n" : "[\n") << std::string(indent + 2, ' ');
+        any = true;
+    };
+    each(next);
+    if (any) out << "\n" << std::string(indent, ' ') << "]";
+    else out << "[]";
+}
+
+} // namespace
+
 nlohmann::json JsonReport(const RunFacts& facts)
 {
     using nlohmann::json;
@@ -156,41 +228,61 @@ nlohmann::json JsonReport(const RunFacts& facts)
         json scans = json::array();
         for (EntryId scanEntry : tree.Children(category)) {
             json files = json::array();
-            for (EntryId file : tree.Children(scanEntry)) {
-                FileFacts f = FactsOf(*facts.report, file, *facts.settings);
-                json item = {{"path", f.path},       {"host_path", f.hostPath},  {"size", f.size},
-                             {"percent", f.percent}, {"band", BandName(f.band)}, {"tag", f.tag}};
-                if (!IsValidUtf8(f.hostPath)) item["host_path_base64"] = Base64(f.hostPath);
-                files.push_back(std::move(item));
-            }
+            for (EntryId file : tree.Children(scanEntry)) files.push_back(FileJson(facts, file));
             scans.push_back({{"name", tree[scanEntry].text}, {"bytes", tree[scanEntry].data}, {"files", files}});
         }
         categories.push_back({{"name", tree[category].text}, {"scans", scans}});
     });
     doc["categories"] = categories;
-
-    const scan::ScanResults& r = *facts.results;
-    auto driveJson = [](const scan::DriveInfo& d) {
-        return json{{"root", d.RootPath},          {"label", d.VolumeLabel},     {"serial", d.SerialNumber},
-                    {"file_system", d.FileSystem}, {"type", d.DriveTypeText},    {"capacity", d.CapacityText},
-                    {"free", d.FreeText},          {"used", d.UsedText},         {"total_files", d.TotalFiles},
-                    {"total_folders", d.TotalFolders}, {"waste_files", d.WasteFiles}, {"waste_bytes", d.WasteBytes}};
-    };
-    json drives = json::array();
-    for (int i = 1; i <= r.DriveCount; ++i) drives.push_back(driveJson(r.DriveTable[size_t(i)]));
-    doc["drives"] = drives;
-    const scan::CompletedScan& c = *facts.completed;
-    const scan::DriveInfo& total = r.DriveTable[0];
-    doc["statistics"] = {{"total_time", c.TotalTimeText},
-                         {"average_files_per_second", r.Statistics.AverageFilesPerSecond},
-                         {"problem_file_rate", c.ProblemFileRateText},
-                         {"total_files", total.TotalFiles},
-                         {"total_folders", total.TotalFolders},
-                         {"waste_files", total.WasteFiles},
-                         {"waste_bytes", total.WasteBytes},
-                         {"delete_tagged_files", facts.report->delFileCount},
-                         {"delete_tagged_bytes", facts.report->delFileSize}};
+    doc["drives"] = DrivesJson(*facts.results);
+    doc["statistics"] = StatisticsJson(facts);
     return doc;
+}
+
+JsonReportWriter::JsonReportWriter(std::ostream& out, const RunFacts& facts) : out_(out), facts_(facts) {}
+
+void JsonReportWriter::WriteReport()
+{
+    // The keys in the order the whole document's dump sorts them.
+    const ReportTree& tree = facts_.report->Tree();
+    out_ << "{\n  \"categories\": ";
+    StreamArray(out_, 2, [&](auto next) {
+        ForEachCategory(tree, [&](EntryId category) {
+            next();
+            out_ << "{\n      \"name\": " << Nested(tree[category].text, 6) << ",\n      \"scans\": ";
+            StreamArray(out_, 6, [&](auto nextScan) {
+                for (EntryId scanEntry : tree.Children(category)) {
+                    nextScan();
+                    out_ << "{\n          \"bytes\": " << Nested(tree[scanEntry].data, 10) << ",\n          \"files\": ";
+                    StreamArray(out_, 10, [&](auto nextFile) {
+                        for (EntryId file : tree.Children(scanEntry)) {
+                            nextFile();
+                            out_ << Nested(FileJson(facts_, file), 12);
+                        }
+                    });
+                    out_ << ",\n          \"name\": " << Nested(tree[scanEntry].text, 10) << "\n        }";
+                }
+            });
+            out_ << "\n    }";
+        });
+    });
+    out_ << ",\n  \"drives\": " << Nested(DrivesJson(*facts_.results), 2);
+    out_ << ",\n  \"method\": " << Nested(facts_.method, 2);
+    out_ << ",\n  \"program\": " << Nested("vlscan", 2);
+    out_ << ",\n  \"quick\": " << Nested(facts_.completed->QuickScan, 2);
+    // As the report stands now, before any removal changes its Delete totals.
+    statistics_ = Nested(StatisticsJson(facts_), 2);
+}
+
+void JsonReportWriter::WriteRemoval(const nlohmann::json& removal)
+{
+    out_ << ",\n  \"removal\": " << Nested(removal, 2);
+}
+
+void JsonReportWriter::Finish()
+{
+    out_ << ",\n  \"statistics\": " << statistics_ << ",\n  \"version\": " << Nested(Version(), 2) << "\n}\n";
+    out_.flush();
 }
 
 nlohmann::json RemovalJson(const removal::RemovalSummary& summary, bool recycled)

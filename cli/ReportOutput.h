@@ -8,6 +8,7 @@
 // carries "host_path_base64", the path's exact bytes in standard base64, for scripts to act
 // on. The text report shows control characters and such bytes as "\xNN" (TerminalText).
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,25 @@ std::string ScheduledSummaryText(const RunFacts& facts);
 std::string RemovalText(const removal::RemovalSummary& summary, bool recycled);
 nlohmann::json JsonReport(const RunFacts& facts);
 nlohmann::json RemovalJson(const removal::RemovalSummary& summary, bool recycled);
+
+// The JSON report written while the report tree is walked, file by file, so the document is never
+// held whole in memory. The bytes are those of JsonText(JsonReport(facts)), with RemovalJson as
+// its "removal" when there is one, and a final line break.
+class JsonReportWriter {
+public:
+    JsonReportWriter(std::ostream& out, const RunFacts& facts);
+    // The categories with their files, the drives, the method, the program and the quick flag.
+    // The statistics are taken now, as the report stands before a removal.
+    void WriteReport();
+    void WriteRemoval(const nlohmann::json& removal);
+    // The statistics and the version.
+    void Finish();
+
+private:
+    std::ostream& out_;
+    const RunFacts& facts_;
+    std::string statistics_;
+};
 // The document as printed: indented, with bytes that are not UTF-8 replaced (never a failure).
 std::string JsonText(const nlohmann::json& doc);
 // Standard base64 (RFC 4648, with padding).

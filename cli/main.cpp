@@ -169,10 +169,15 @@ int Scan(Config config, TerminalPresenter& presenter)
 
     RunFacts facts{MethodName(config.method), &session.Report(), &session.Results(), &session.Completed(),
                    &context.settings};
-    nlohmann::json doc;
-    if (config.json) doc = JsonReport(facts);
-    else if (config.scheduled) std::cout << ScheduledSummaryText(facts) << std::flush;
-    else std::cout << TextReport(facts) << std::flush;
+    std::optional<JsonReportWriter> json;
+    if (config.json) {
+        json.emplace(std::cout, facts);
+        json->WriteReport();
+    } else if (config.scheduled) {
+        std::cout << ScheduledSummaryText(facts) << std::flush;
+    } else {
+        std::cout << TextReport(facts) << std::flush;
+    }
 
     int code = kDone;
     if (config.remove) {
@@ -188,13 +193,13 @@ int Scan(Config config, TerminalPresenter& presenter)
         } else {
             removal::RemovalSummary summary = session.Remove(config.immediately);
             console.Clear();
-            if (config.json) doc["removal"] = RemovalJson(summary, recycle);
+            if (json) json->WriteRemoval(RemovalJson(summary, recycle));
             else std::cout << RemovalText(summary, recycle) << std::flush;
             if (summary.cancelled) code = kCancelled;
             else if (summary.errorCount > 0) code = kErrors;
         }
     }
-    if (config.json) std::cout << JsonText(doc) << "\n" << std::flush;
+    if (json) json->Finish();
     return code;
 }
 
