@@ -26,6 +26,7 @@ struct Config {
     bool remove = false;                      // remove the Delete-tagged files after the report
     bool immediately = false;                 // delete instead of moving to the Trash
     AnswerMode answers = AnswerMode::Ask;     // questions: asked on a terminal, else --yes/--no
+    bool prefetch = true;                     // helper threads read folders ahead of the walk
     bool progress = true;                     // progress line on a terminal (--quiet turns it off)
     bool undoLast = false;                    // put back the files of the last removal to the Trash, nothing else
     std::optional<ScheduleChoice> schedule;   // --schedule: turn the scheduled clean-up on or off, no scan

@@ -61,6 +61,9 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
     bool yes = false, no = false;
     auto* yesFlag = app.add_flag("-y,--yes", yes, "Answer Yes to every question (needed for --remove off a terminal)");
     app.add_flag("-n,--no", no, "Answer No to every question")->excludes(yesFlag);
+    bool noPrefetch = false;
+    app.add_flag("--no-prefetch", noPrefetch,
+                 "Read each folder only when the walk comes to it, without helpers reading ahead (for benchmarks)");
     bool quiet = false;
     app.add_flag("-q,--quiet", quiet, "No progress line");
     std::string schedule;
@@ -118,6 +121,7 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
     if (noLock) config.lockLow = false;
     config.answers = yes ? AnswerMode::Yes : no ? AnswerMode::No : AnswerMode::Ask;
     config.progress = !quiet;
+    config.prefetch = !noPrefetch;
     return config;
 }
 

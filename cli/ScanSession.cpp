@@ -24,6 +24,7 @@ ScanSession::Outcome ScanSession::Scan(const Config& config, std::vector<scan::D
     scan::ScanRunContext run{context_.registry, results_, drives,  context_.folders.DataFolder, settings,
                              nullptr,           messages_, clock_, crash_, pacing_, console_, *this};
     scan::ScanRun scanRun(run);
+    scanRun.Prefetch = config.prefetch;
     scanRun.InitScan(config.method == CleanMethod::Quick);
     switch (scanRun.StartScan()) {
     case scan::ScanRun::Outcome::Completed:

@@ -145,11 +145,11 @@ bool WalkFolder::OpenParentOf(const WalkFolder& child, uint64_t device, uint64_t
     return true;
 }
 
-long WalkFolder::ReadBatch(std::vector<char>& buffer)
+long WalkFolder::ReadBatch(int fd, std::vector<char>& buffer)
 {
     if (buffer.size() < kBatchBytes) buffer.resize(kBatchBytes);
     for (;;) {
-        const long n = ::syscall(SYS_getdents64, fd_, buffer.data(), buffer.size());
+        const long n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
         if (n >= 0) return n;
         if (errno == EINTR) continue;
         if (errno == EINVAL && buffer.size() < 16 * kBatchBytes) {

@@ -72,14 +72,20 @@ public:
     // ".." left out. `buffer` is working space reused across folders. False when the folder
     // could not be read to its end (the entries met so far have been visited).
     template <typename Visit>
-    bool ForEachEntry(std::vector<char>& buffer, Visit&& visit);
+    bool ForEachEntry(std::vector<char>& buffer, Visit&& visit)
+    {
+        return ForEachEntryOf(fd_, buffer, visit);
+    }
+    // The same for any open folder descriptor.
+    template <typename Visit>
+    static bool ForEachEntryOf(int fd, std::vector<char>& buffer, Visit&& visit);
 
     // The size and kind of an entry of this folder, links not followed; none when it is gone.
     bool Stat(const char* name, WalkStat& out) const;
 
 private:
     // One batch of raw entries; the number of bytes filled, 0 at the end, -1 on error.
-    long ReadBatch(std::vector<char>& buffer);
+    static long ReadBatch(int fd, std::vector<char>& buffer);
 
     int fd_ = -1;
     uint64_t device_ = 0;
@@ -115,11 +121,11 @@ struct RawWalkEntry {
 size_t DecodeWalkEntry(const std::vector<char>& buffer, size_t offset, RawWalkEntry& entry);
 
 template <typename Visit>
-bool WalkFolder::ForEachEntry(std::vector<char>& buffer, Visit&& visit)
+bool WalkFolder::ForEachEntryOf(int fd, std::vector<char>& buffer, Visit&& visit)
 {
-    if (fd_ < 0) return false;
+    if (fd < 0) return false;
     for (;;) {
-        const long filled = ReadBatch(buffer);
+        const long filled = ReadBatch(fd, buffer);
         if (filled < 0) return false;
         if (filled == 0) return true;
         for (size_t offset = 0; offset < size_t(filled);) {

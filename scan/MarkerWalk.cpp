@@ -2,6 +2,7 @@
 
 #include "kernel/Helpers.h"
 #include "platform/Drives.h"
+#include "platform/Prefetch.h"
 #include "platform/Text.h"
 #include "platform/Walk.h"
 
@@ -15,6 +16,7 @@ struct MarkerWalk::Impl {
     MarkerWalk& walk;
     std::string skip;
     std::vector<char> buffer;
+    platform::FolderPrefetch* ahead = nullptr;
 
     bool Continue() { return !walk.stopped_ && (!walk.rules_.folderPoint || walk.rules_.folderPoint() || Stop()); }
     bool Stop()
@@ -28,6 +30,7 @@ struct MarkerWalk::Impl {
     void Folder(WalkFolder& folder, std::string& path, bool firstLevel)
     {
         if (!Continue()) return;
+        if (ahead) ahead->Walked();
         MarkerWalkPosition& at = walk.position_;
         at.folder = path;
         ++at.folders;
@@ -72,7 +75,9 @@ bool MarkerWalk::Walk(const std::string& folder)
     auto host = platform::Drives::Get().ToHost(folder);
     WalkFolder root;
     if (!host || !root.Open(*host)) return false;
-    Impl impl{*this, WithoutTrailingBackslash(rules_.skipFolder), {}};
+    // Only names are compared: the helpers read the folders ahead, not the files' inodes.
+    platform::FolderPrefetch ahead(*host, {2, 256, false});
+    Impl impl{*this, WithoutTrailingBackslash(rules_.skipFolder), {}, &ahead};
     std::string path = WithTrailingBackslash(folder);
     impl.Folder(root, path, true);
     return !stopped_;

@@ -10,6 +10,7 @@
 #include "options/ExclusionList.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
+#include "platform/Prefetch.h"
 #include "platform/Text.h"
 #include "platform/Walk.h"
 #include "scan/DriveType.h"
@@ -441,7 +442,12 @@ void ScanRun::DirSearch(std::string_view folder, bool firstLevel)
             if (host && open.Open(*host)) {
                 const PathStore::FolderId id =
                     c_.results.Paths().AddRoot(path, *host, platform::FileId{open.Device(), open.Inode()});
+                // Only a walk that goes down has folders to read ahead; the helpers stop when it ends.
+                std::optional<platform::FolderPrefetch> ahead;
+                if (Prefetch && RecurseFolders) ahead.emplace(*host, platform::FolderPrefetch::Options{});
+                prefetch_ = ahead ? &*ahead : nullptr;
                 WalkOpenFolder(open, id, path, firstLevel, 0);
+                prefetch_ = nullptr;
             }
         },
         [&](ErrorRecord& r) {
@@ -449,6 +455,7 @@ void ScanRun::DirSearch(std::string_view folder, bool firstLevel)
             r.value2 = std::string(currentEntry_);
         });
     currentEntry_ = {};
+    prefetch_ = nullptr;   // a fault leaves the helpers gone with the guarded work
 }
 
 void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::string& path, bool firstLevel, int depth)
@@ -457,6 +464,7 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
     // quick-search location met again) has its files listed once. A full search does not
     // enter it again at all; a quick search still goes on to its subfolders, which an earlier
     // location may have left out.
+    if (prefetch_) prefetch_->Walked();
     const uint64_t device = folder.Device(), inode = folder.Inode();
     const bool alreadyListed = !listedFolders_.insert(FolderKey{device, inode}).second;
     if (alreadyListed && !quickScan_) return;
@@ -512,6 +520,8 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
                 path.resize(keep);
                 return;
             }
+        } else if (prefetch_) {
+            prefetch_->Walked();   // the helpers read it all the same; the count stays in step
         }
         path.resize(keep);
     }

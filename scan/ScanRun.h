@@ -25,6 +25,7 @@ class ScanRegistry;
 class SettingsStore;
 struct KernelSettings;
 namespace platform {
+class FolderPrefetch;
 class WalkFolder;
 }
 } // namespace vl
@@ -121,6 +122,9 @@ public:
     int64_t DetectedCount() const { return detectedCount_; }
     double DetectedBytes() const { return detectedBytes_; }
     bool RecurseFolders = true;
+    // Helper threads read folders ahead of the walk (platform/Prefetch.h); off, the walk reads
+    // every folder itself as it comes (benchmarks compare the two).
+    bool Prefetch = true;
     ProgressState& Progress() { return progress_; }
 
 private:
@@ -158,6 +162,7 @@ private:
     double detectedBytes_ = 0;
     int64_t startSeconds_ = 0;
     std::vector<char> batch_;
+    platform::FolderPrefetch* prefetch_ = nullptr;   // while a recursive DirSearch runs
     std::vector<std::vector<std::string>> driveFolders_;   // by drive entry: the ticked row's folders
     // Folders listed in this run, by device and inode: quick-search locations may overlap, a
     // bind mount shows a folder twice, and a folder is never listed twice.

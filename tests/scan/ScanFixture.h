@@ -210,9 +210,10 @@ struct ScanFixture {
     }
 
     // InitScan and StartScan, as the window's start timer does.
-    ScanRun::Outcome Run(bool quick = false)
+    ScanRun::Outcome Run(bool quick = false, bool prefetch = true)
     {
         ScanRun run(Context());
+        run.Prefetch = prefetch;
         run.InitScan(quick);
         return run.StartScan();
     }

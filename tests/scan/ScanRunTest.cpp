@@ -215,6 +215,30 @@ TEST(ScanRun, FoundFilesCarryWhatTheWalkSaw)
     EXPECT_NE(f.host.identities[0].file, f.host.identities[1].file);
 }
 
+TEST(ScanRun, ReadingAheadChangesNothingTheRunRecords)
+{
+    // Folders in several levels, an excluded one, files to find: the walk list, its order and the
+    // found list are the same with the helpers reading ahead and without.
+    std::vector<std::string> walked[2];
+    std::vector<std::pair<std::string, int>> found[2];
+    for (const bool prefetch : {true, false}) {
+        ScanFixture f;
+        const fs::path c = f.Drive('C');
+        for (int a = 0; a < 6; ++a)
+            for (int b = 0; b < 4; ++b)
+                for (const char* name : {"x.tmp", "y.txt"})
+                    TestHome::WriteFile(c / ("a" + std::to_string(a)) / ("b" + std::to_string(b)) / name, "data");
+        f.Exclude({"c:\\a2\\"});
+        f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
+        ASSERT_EQ(f.Run(false, prefetch), ScanRun::Outcome::Completed);
+        walked[prefetch] = f.host.walked;
+        found[prefetch] = f.host.found;
+    }
+    EXPECT_EQ(walked[0].size(), 5u * 4 * 2);
+    EXPECT_EQ(walked[1], walked[0]);
+    EXPECT_EQ(found[1], found[0]);
+}
+
 TEST(ScanRun, QuickSearchWalksAFolderNamedTwiceOnce)
 {
     ScanFixture f;

@@ -1,0 +1,120 @@
+#include "platform/Prefetch.h"
+
+#include <climits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Walk.h"
+
+namespace vl::platform {
+
+FolderPrefetch::FolderPrefetch(const std::string& hostRoot, Options options) : options_(options)
+{
+    struct stat st {};
+    if (::stat(hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    device_ = uint64_t(st.st_dev);
+    // The starting folder itself is the walk's to read: the helpers start below it.
+    // The starting folder is read too: its subfolders are where the helpers go on.
+    pending_.push(Pending{{}, hostRoot});
+    for (int i = 0; i < options_.threads; ++i) helpers_.emplace_back([this] { Help(); });
+}
+
+FolderPrefetch::~FolderPrefetch()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+}
+
+void FolderPrefetch::Walked()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++walked_;
+    }
+    changed_.notify_all();
+}
+
+size_t FolderPrefetch::Read() const
+{
+    std::lock_guard lock(mutex_);
+    return read_;
+}
+
+void FolderPrefetch::WaitIdle()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] {
+        return busy_ == 0 && (pending_.empty() || taken_ >= walked_ + options_.window || helpers_.empty());
+    });
+}
+
+void FolderPrefetch::Help()
+{
+    for (;;) {
+        Pending next;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] {
+                return stop_ || (!pending_.empty() && taken_ < walked_ + options_.window) ||
+                       (pending_.empty() && busy_ == 0);
+            });
+            if (stop_ || pending_.empty()) return;   // stopped, or the whole tree has been read
+            next = pending_.top();
+            pending_.pop();
+            ++taken_;
+            ++busy_;
+        }
+        ReadFolder(next);
+        {
+            std::lock_guard lock(mutex_);
+            --busy_;
+            ++read_;
+        }
+        changed_.notify_all();
+    }
+}
+
+void FolderPrefetch::ReadFolder(const Pending& folder)
+{
+    if (folder.path.size() >= PATH_MAX) return;   // the walk reaches those piece by piece; not worth it here
+    const int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    // A mount point: the walk does not enter it.
+    if (::fstat(fd, &st) != 0 || uint64_t(st.st_dev) != device_) {
+        ::close(fd);
+        return;
+    }
+    std::vector<Pending> subfolders;
+    std::vector<char> buffer;
+    WalkFolder::ForEachEntryOf(fd, buffer, [&](const char* name, size_t, WalkEntryKind kind) {
+        struct stat entry {};
+        const bool isFolder = kind == WalkEntryKind::Folder ||
+                              (kind == WalkEntryKind::Unknown && ::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               S_ISDIR(entry.st_mode));
+        if (isFolder) {
+            Pending sub{folder.order, folder.path};
+            sub.order.push_back(uint32_t(subfolders.size()));
+            if (sub.path.empty() || sub.path.back() != '/') sub.path += '/';
+            sub.path += name;
+            subfolders.push_back(std::move(sub));
+        } else if (options_.statFiles && kind == WalkEntryKind::File) {
+            ::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW);   // only to bring its inode in
+        }
+    });
+    ::close(fd);
+    if (subfolders.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        for (Pending& sub : subfolders) pending_.push(std::move(sub));
+    }
+    changed_.notify_all();
+}
+
+} // namespace vl::platform

@@ -1,0 +1,73 @@
+#pragma once
+// Reads folders ahead of a walk so that the walk finds their listings, and the inodes of their
+// entries, in the cache. On a cold disk a walk that reads one folder at a time waits for the disk
+// at every folder; helper threads that read the next folders meanwhile keep several reads in
+// flight.
+//
+// The helpers go through the tree below the starting folder in the walk's own order (a folder's
+// subfolders in listing order, each one's whole subtree before the next) and stay at most
+// `window` folders ahead of it. They only warm the cache: nothing they read is handed to the
+// walk, which records, orders, paces and cancels exactly as without them. Each folder is opened,
+// listed, the inodes of its entries read, and closed again at once; the helpers never enter a
+// link they listed, never leave the starting folder's file system, and stop when the walk ends or
+// is cancelled (the object goes).
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <queue>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vl::platform {
+
+class FolderPrefetch {
+public:
+    struct Options {
+        int threads = 2;
+        size_t window = 256;     // folders the helpers may be ahead of the walk
+        bool statFiles = true;   // the walk reads every file's inode (a name-only search does not)
+    };
+
+    // Starts the helpers on the tree below `hostRoot` (the folder the walk starts at).
+    FolderPrefetch(const std::string& hostRoot, Options options);
+    ~FolderPrefetch();
+    FolderPrefetch(const FolderPrefetch&) = delete;
+    FolderPrefetch& operator=(const FolderPrefetch&) = delete;
+
+    // The walk has entered one more folder.
+    void Walked();
+    // How many folders the helpers have read.
+    size_t Read() const;
+    // Waits until the helpers have nothing to do: the tree is read, or they are as far ahead of
+    // the walk as they may go.
+    void WaitIdle();
+
+private:
+    // A folder to read, with its place in the walk's order: the positions of the folders on its
+    // way among their siblings, compared in turn.
+    struct Pending {
+        std::vector<uint32_t> order;
+        std::string path;
+        bool operator>(const Pending& other) const { return order > other.order; }
+    };
+
+    void Help();
+    void ReadFolder(const Pending& folder);
+
+    Options options_;
+    uint64_t device_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending_;
+    size_t taken_ = 0;    // folders the helpers have started on
+    size_t walked_ = 0;   // folders the walk has entered
+    size_t read_ = 0;
+    int busy_ = 0;        // helpers reading a folder now
+    bool stop_ = false;
+    std::vector<std::thread> helpers_;
+};
+
+} // namespace vl::platform
