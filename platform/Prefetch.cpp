@@ -1,5 +1,6 @@
 #include "platform/Prefetch.h"
 
+#include <chrono>
 #include <climits>
 
 #include <fcntl.h>
@@ -50,7 +51,7 @@ void FolderPrefetch::WaitIdle()
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] {
-        return busy_ == 0 && (pending_.empty() || taken_ >= walked_ + options_.window || helpers_.empty());
+        return busy_ == 0 && (stop_ || pending_.empty() || taken_ >= walked_ + options_.window || helpers_.empty());
     });
 }
 
@@ -70,30 +71,39 @@ void FolderPrefetch::Help()
             ++taken_;
             ++busy_;
         }
-        ReadFolder(next);
+        const auto start = std::chrono::steady_clock::now();
+        const size_t entries = ReadFolder(next);
+        const auto took = std::chrono::steady_clock::now() - start;
         {
             std::lock_guard lock(mutex_);
             --busy_;
             ++read_;
+            // A folder the disk had to be waited for takes far longer than its system calls.
+            if (took > kWaitedFor + entries * kWaitedForPerEntry) ++waited_;
+            // The first folders all came from the cache: the rest most likely will too, and
+            // reading them twice would only cost the processor time the walk needs.
+            if (read_ == kProbeFolders && waited_ < kProbeFolders / 16) stop_ = true;
         }
         changed_.notify_all();
     }
 }
 
-void FolderPrefetch::ReadFolder(const Pending& folder)
+size_t FolderPrefetch::ReadFolder(const Pending& folder)
 {
-    if (folder.path.size() >= PATH_MAX) return;   // the walk reaches those piece by piece; not worth it here
+    if (folder.path.size() >= PATH_MAX) return 0;   // the walk reaches those piece by piece; not worth it here
     const int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return 0;
     struct stat st {};
     // A mount point: the walk does not enter it.
     if (::fstat(fd, &st) != 0 || uint64_t(st.st_dev) != device_) {
         ::close(fd);
-        return;
+        return 0;
     }
+    size_t entries = 0;
     std::vector<Pending> subfolders;
     std::vector<char> buffer;
     WalkFolder::ForEachEntryOf(fd, buffer, [&](const char* name, size_t, WalkEntryKind kind) {
+        ++entries;
         struct stat entry {};
         const bool isFolder = kind == WalkEntryKind::Folder ||
                               (kind == WalkEntryKind::Unknown && ::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -109,12 +119,13 @@ void FolderPrefetch::ReadFolder(const Pending& folder)
         }
     });
     ::close(fd);
-    if (subfolders.empty()) return;
+    if (subfolders.empty()) return entries;
     {
         std::lock_guard lock(mutex_);
         for (Pending& sub : subfolders) pending_.push(std::move(sub));
     }
     changed_.notify_all();
+    return entries;
 }
 
 } // namespace vl::platform

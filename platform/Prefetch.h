@@ -10,8 +10,10 @@
 // walk, which records, orders, paces and cancels exactly as without them. Each folder is opened,
 // listed, the inodes of its entries read, and closed again at once; the helpers never enter a
 // link they listed, never leave the starting folder's file system, and stop when the walk ends or
-// is cancelled (the object goes).
+// is cancelled (the object goes). When the first folders they read all came from the cache, they
+// stop early: a warm cache gains nothing from them, and reading it twice costs processor time.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -55,7 +57,12 @@ private:
     };
 
     void Help();
-    void ReadFolder(const Pending& folder);
+    // Reads one folder; the number of its entries.
+    size_t ReadFolder(const Pending& folder);
+
+    static constexpr size_t kProbeFolders = 64;
+    static constexpr std::chrono::microseconds kWaitedFor{300};
+    static constexpr std::chrono::nanoseconds kWaitedForPerEntry{5000};
 
     Options options_;
     uint64_t device_ = 0;
@@ -65,6 +72,7 @@ private:
     size_t taken_ = 0;    // folders the helpers have started on
     size_t walked_ = 0;   // folders the walk has entered
     size_t read_ = 0;
+    size_t waited_ = 0;   // folders the disk had to be waited for
     int busy_ = 0;        // helpers reading a folder now
     bool stop_ = false;
     std::vector<std::thread> helpers_;
