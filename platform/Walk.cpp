@@ -63,6 +63,27 @@ int OpenAnyLength(const std::string& hostPath, int flags)
     }
 }
 
+// Up to `count` bytes from `offset` of an open file, which is closed afterwards; none when the
+// read fails.
+std::optional<std::string> ReadAndClose(int fd, uint64_t offset, size_t count)
+{
+    std::string bytes(count, '\0');
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, count - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
 } // namespace
 
 WalkFolder::~WalkFolder()
@@ -220,21 +241,7 @@ std::optional<std::string> ReadHostBytes(const std::string& hostPath, uint64_t o
         ::close(fd);
         return std::nullopt;
     }
-    std::string bytes(count, '\0');
-    size_t got = 0;
-    while (got < count) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, count - got, off_t(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return bytes;
+    return ReadAndClose(fd, offset, count);
 }
 
 bool EntryExistsAt(int folderFd, const char* name)
@@ -249,22 +256,7 @@ std::optional<std::string> ReadBytesAt(int folderFd, const char* name, uint64_t 
     if (folderFd < 0) return std::nullopt;
     const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    const size_t wanted = offset >= knownSize ? 0 : size_t(std::min<uint64_t>(count, knownSize - offset));
-    std::string bytes(wanted, '\0');
-    size_t got = 0;
-    while (got < wanted) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, wanted - got, off_t(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return bytes;
+    return ReadAndClose(fd, offset, offset >= knownSize ? 0 : size_t(std::min<uint64_t>(count, knownSize - offset)));
 }
 
 } // namespace vl::platform
