@@ -82,7 +82,7 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
     // evaluation reads.
     scan::PathStore::FolderId openFolder = scan::PathStore::kNone;
     platform::WalkFolder folderFd;
-    std::string nameZ;
+    std::string text;
     for (int32_t i = 1; i <= found.FoundCount(); ++i) {
         if (!pacing.TimedPoint(i)) {
             // Cancelled while paused: the half-built tree stays hidden until the next run.
@@ -95,7 +95,35 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
         reason = found.FoundReason(i);
         const EntryId scanEntry = tree_.FindKey("scn" + registry_.Scans[reason].Name);
         if (scanEntry == kNoEntry) throw std::out_of_range("a found file names a scan without an entry");
-        const EntryId id = tree_.Add(scanEntry, FileKey(tree_.Count()), folder + name, kPictureSafe);
+        text = folder;
+        text += name;
+
+        // What was read when the scan claimed the file serves here: it is not looked at again.
+        // Its percentage is known before the entry is made, so the entry gets its final key.
+        const std::optional<scan::FoundFacts> facts = found.Facts(i);
+        int percent = -1;
+        if (facts) {
+            step = 10;
+            const scan::PathStore::FolderId folderId = found.FoundFolderId(i);
+            if (folderId != openFolder) {
+                openFolder = folderId;
+                if (!folderFd.Open(found.Paths().HostPath(folderId))) folderFd.Close();
+            }
+            SafetyEvaluator::KnownFile known;
+            known.info.size = facts->size;
+            known.info.attributes = facts->attributes;
+            known.info.created = facts->created;
+            known.info.accessed = facts->accessed;
+            known.info.modified = facts->modified;
+            known.id = found.FoundId(i);
+            known.folder = folderFd.Descriptor();
+            known.name = name.c_str();
+            percent = safety_.EvaluateKnown(text, known, false);
+        }
+
+        step = 9;
+        const std::string key = FileKey(tree_.Count());
+        const EntryId id = tree_.Add(scanEntry, percent < 0 ? key : WithPercent(key, percent), text, kPictureSafe);
         const uint32_t walkRoot = found.FoundRoot(i);
         uint32_t& anchor = anchorOfRoot[walkRoot];
         if (anchor == 0 && !found.Paths().RootHostPath(walkRoot).empty()) {
@@ -105,31 +133,11 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
         }
         tree_.SetFound(id, anchor, found.FoundId(i));
 
-        // What was read when the scan claimed the file serves here: it is not looked at again.
-        const std::optional<scan::FoundFacts> facts = found.Facts(i);
         step = 10;
-        if (facts) {
-            const scan::PathStore::FolderId folderId = found.FoundFolderId(i);
-            if (folderId != openFolder) {
-                openFolder = folderId;
-                if (!folderFd.Open(found.Paths().HostPath(folderId))) folderFd.Close();
-            }
-            nameZ = name;
-            SafetyEvaluator::KnownFile known;
-            known.info.size = facts->size;
-            known.info.attributes = facts->attributes;
-            known.info.created = facts->created;
-            known.info.accessed = facts->accessed;
-            known.info.modified = facts->modified;
-            known.id = found.FoundId(i);
-            known.folder = folderFd.Descriptor();
-            known.name = nameZ.c_str();
-            CachePercent(id, safety_.EvaluateKnown(tree_[id].text, known, false));
-        }
         SetTagOf(id, kTagFree, true);
 
         step = 11;
-        if (locks_.IsInLockList(tree_[id].text)) tree_.SetPicture(id, kPictureLock);
+        if (locks_.IsInLockList(text)) tree_.SetPicture(id, kPictureLock);
 
         step = 12;
         if (facts) ApplySize(id, int64_t(facts->size));

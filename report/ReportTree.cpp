@@ -66,20 +66,174 @@ void LiveIndex::Clear()
 
 // --- ReportTree ---
 
+namespace {
+// FNV-1a, fed in pieces so a text is hashed without joining its folder and its rest.
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+uint64_t HashMore(uint64_t h, std::string_view bytes)
+{
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+uint32_t Fold(uint64_t h) { return uint32_t(h ^ (h >> 32)); }
+uint32_t HashOf(std::string_view bytes) { return Fold(HashMore(kHashStart, bytes)); }
+
+} // namespace
+
+void ReportTree::HashedIds::Insert(uint32_t hash, EntryId id)
+{
+    // Up to seven eighths full: a look-up compares 32-bit hashes along a short run of slots.
+    if ((used_ + 1) * 8 > slots_.size() * 7) {
+        std::vector<uint64_t> old(slots_.size() ? slots_.size() * 2 : 1024, 0);
+        old.swap(slots_);
+        used_ = 0;
+        for (uint64_t slot : old)
+            if (slot) Insert(uint32_t(slot >> 32), EntryId(uint32_t(slot) - 1));
+    }
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = uint64_t(hash) << 32 | (uint64_t(id) + 1);
+    ++used_;
+}
+
+template <class Match>
+EntryId ReportTree::HashedIds::First(uint32_t hash, Match matches) const
+{
+    if (slots_.empty()) return kNoEntry;
+    const size_t mask = slots_.size() - 1;
+    EntryId best = kNoEntry;
+    for (size_t i = hash & mask; slots_[i]; i = (i + 1) & mask) {
+        if (uint32_t(slots_[i] >> 32) != hash) continue;
+        const EntryId id = EntryId(uint32_t(slots_[i]) - 1);
+        if (id < best && matches(id)) best = id;
+    }
+    return best;
+}
+
+void ReportTree::HashedIds::Clear()
+{
+    slots_ = {};
+    used_ = 0;
+}
+
+ReportTree::Piece ReportTree::Store(std::string_view bytes)
+{
+    constexpr uint32_t kBlock = 1u << kBlockBits;
+    if (bytes.empty()) return {};
+    if (bytes.size() > kBlock) {
+        large_.emplace_back(bytes);
+        return {uint32_t(large_.size() - 1), uint32_t(bytes.size()) | kLarge};
+    }
+    if (arena_.empty() || kBlock - arenaUsed_ < bytes.size()) {
+        if (arena_.size() >= (size_t(1) << (32 - kBlockBits))) throw std::length_error("report texts too long");
+        arena_.push_back(std::make_unique<char[]>(kBlock));
+        arenaUsed_ = 0;
+    }
+    const Piece piece{uint32_t(arena_.size() - 1) << kBlockBits | arenaUsed_, uint32_t(bytes.size())};
+    std::copy(bytes.begin(), bytes.end(), arena_.back().get() + arenaUsed_);
+    arenaUsed_ += uint32_t(bytes.size());
+    return piece;
+}
+
+std::string_view ReportTree::View(Piece piece) const
+{
+    if (piece.length == 0) return {};
+    if (piece.length & kLarge) return large_[piece.at];
+    return {arena_[piece.at >> kBlockBits].get() + (piece.at & ((1u << kBlockBits) - 1)), piece.length};
+}
+
+void ReportTree::StoreText(Node& node, std::string_view text)
+{
+    const size_t cut = text.rfind('\\');
+    if (cut == std::string_view::npos) {
+        node.folder = kNoFolder;
+        node.rest = Store(text);
+        return;
+    }
+    const std::string_view folder = text.substr(0, cut + 1);
+    auto it = folderIds_.find(folder);
+    if (it == folderIds_.end()) {
+        folders_.emplace_back(folder);
+        it = folderIds_.emplace(folders_.back(), uint32_t(folders_.size() - 1)).first;
+    }
+    node.folder = it->second;
+    node.rest = Store(text.substr(cut + 1));
+}
+
+std::string ReportTree::TextOf(const Node& node) const
+{
+    const std::string_view rest = View(node.rest);
+    if (node.folder == kNoFolder) return std::string(rest);
+    const std::string& folder = folders_[node.folder];
+    std::string text;
+    text.reserve(folder.size() + rest.size());
+    text.append(folder).append(rest);
+    return text;
+}
+
+uint32_t ReportTree::TextHash(const Node& node) const
+{
+    uint64_t h = kHashStart;
+    if (node.folder != kNoFolder) h = HashMore(h, folders_[node.folder]);
+    return Fold(HashMore(h, View(node.rest)));
+}
+
+bool ReportTree::TextIs(const Node& node, std::string_view text) const
+{
+    std::string_view folder;
+    if (node.folder != kNoFolder) folder = folders_[node.folder];
+    const std::string_view rest = View(node.rest);
+    return text.size() == folder.size() + rest.size() && text.substr(0, folder.size()) == folder &&
+           text.substr(folder.size()) == rest;
+}
+
+EntryId ReportTree::FindLiveKey(std::string_view key, uint32_t hash) const
+{
+    return keys_.First(hash, [&](EntryId id) { return order_.IsLive(id) && View(nodes_[id].key) == key; });
+}
+
+ReportEntry ReportTree::operator[](EntryId id) const
+{
+    if (id >= nodes_.size()) throw std::out_of_range("report entry does not exist");
+    const Node& node = nodes_[id];
+    ReportEntry entry;
+    entry.key = std::string(View(node.key));
+    entry.text = TextOf(node);
+    entry.data = node.data;
+    entry.found = node.found;
+    entry.parent = node.parent;
+    entry.anchor = node.anchor;
+    entry.picture = node.picture;
+    entry.selectedPicture = node.selectedPicture;
+    entry.expanded = node.expanded;
+    return entry;
+}
+
+std::string_view ReportTree::KeyOf(EntryId id) const
+{
+    if (id >= nodes_.size()) throw std::out_of_range("report entry does not exist");
+    return View(nodes_[id].key);
+}
+
 ReportTree::ChildList& ReportTree::ChildrenOf(EntryId parent)
 {
     if (parent == kNoEntry) return top_;
-    auto& children = nodes_.at(parent).children;
-    if (!children) children = std::make_unique<ChildList>();
-    return *children;
+    if (parent >= nodes_.size()) throw std::out_of_range("report entry does not exist");
+    Node& node = nodes_[parent];
+    if (node.children == kNoChildren) {
+        node.children = uint32_t(childLists_.size());
+        childLists_.emplace_back();
+    }
+    return childLists_[node.children];
 }
 
 const ReportTree::ChildList& ReportTree::ChildrenOf(EntryId parent) const
 {
     static const ChildList none;
     if (parent == kNoEntry) return top_;
-    const auto& children = nodes_.at(parent).children;
-    return children ? *children : none;
+    if (parent >= nodes_.size()) throw std::out_of_range("report entry does not exist");
+    const Node& node = nodes_[parent];
+    return node.children == kNoChildren ? none : childLists_[node.children];
 }
 
 ReportTree::Node& ReportTree::LiveNode(EntryId id)
@@ -91,7 +245,8 @@ ReportTree::Node& ReportTree::LiveNode(EntryId id)
 EntryId ReportTree::Add(EntryId parent, std::string key, std::string text, int16_t picture, int16_t selectedPicture)
 {
     if (parent != kNoEntry) LiveNode(parent);
-    if (keys_.count(key)) throw std::invalid_argument("Key is not unique in collection: " + key);
+    const uint32_t keyHash = HashOf(key);
+    if (FindLiveKey(key, keyHash) != kNoEntry) throw std::invalid_argument("Key is not unique in collection: " + key);
 
     if (lockDepth_)
         StructureChanging();
@@ -100,56 +255,43 @@ EntryId ReportTree::Add(EntryId parent, std::string key, std::string text, int16
 
     cursorId_ = kNoEntry;
     const EntryId id = EntryId(nodes_.size());
-    Node node;
-    node.entry.key = std::move(key);
-    node.entry.text = std::move(text);
-    node.entry.picture = picture;
-    node.entry.selectedPicture = selectedPicture;
-    node.entry.parent = parent;
-    node.childSlot = uint32_t(ChildrenOf(parent).ids.size());
-    nodes_.push_back(std::move(node));
-    order_.Append(true);
-    // Taken only now: the push may have moved the parent's node.
     ChildList& siblings = ChildrenOf(parent);
+    nodes_.push_back(Node{});
+    Node& node = nodes_[id];
+    node.key = Store(key);
+    StoreText(node, text);
+    node.picture = picture;
+    node.selectedPicture = selectedPicture;
+    node.parent = parent;
+    node.childSlot = uint32_t(siblings.ids.size());
+    order_.Append(true);
     siblings.ids.push_back(id);
     siblings.live.Append(true);
-    keys_.emplace(nodes_[id].entry.key, id);
-    IndexText(id);
+    keys_.Insert(keyHash, id);
+    if (textsIndexed_) texts_.Insert(TextHash(node), id);
 
     if (!lockDepth_ && observer_) observer_->Added(id);
     return id;
-}
-
-void ReportTree::IndexText(EntryId id)
-{
-    // Ids grow with insertion order, so each list stays sorted and its front is the first.
-    texts_[nodes_[id].entry.text].push_back(id);
-}
-
-void ReportTree::UnindexText(EntryId id)
-{
-    auto it = texts_.find(nodes_[id].entry.text);
-    if (it == texts_.end()) return;
-    auto& ids = it->second;
-    ids.erase(std::lower_bound(ids.begin(), ids.end(), id));
-    if (ids.empty()) texts_.erase(it);
 }
 
 void ReportTree::RemoveOne(EntryId id)
 {
     cursorId_ = kNoEntry;
     Node& node = nodes_[id];
-    if (node.children)
-        for (EntryId child : node.children->ids)
+    if (node.children != kNoChildren) {
+        // By index: the list is looked up again after each removal below.
+        for (size_t i = 0; i < childLists_[node.children].ids.size(); ++i) {
+            const EntryId child = childLists_[node.children].ids[i];
             if (order_.IsLive(child)) RemoveOne(child);
-    keys_.erase(node.entry.key);
-    UnindexText(id);
-    ChildrenOf(node.entry.parent).live.Kill(node.childSlot);
+        }
+        childLists_[node.children] = ChildList();
+    }
+    ChildrenOf(node.parent).live.Kill(node.childSlot);
     order_.Kill(id);
-    // The strings of a removed entry are of no further use.
-    node.entry.key = std::string();
-    node.entry.text = std::string();
-    node.children.reset();
+    // Its bytes stay in the arena until the tree is cleared; the look-ups skip it.
+    node.key = {};
+    node.rest = {};
+    node.folder = kNoFolder;
 }
 
 void ReportTree::Remove(EntryId id)
@@ -178,10 +320,17 @@ void ReportTree::Clear()
     StructureChanging();
     cursorId_ = kNoEntry;
     nodes_.clear();
+    childLists_ = {};
     order_.Clear();
     top_ = ChildList();
-    keys_.clear();
-    texts_.clear();
+    keys_.Clear();
+    texts_.Clear();
+    textsIndexed_ = false;
+    arena_.clear();
+    arenaUsed_ = 0;
+    large_.clear();
+    folderIds_.clear();
+    folders_.clear();
     if (!lockDepth_ && observer_) observer_->Reset();
 }
 
@@ -211,14 +360,16 @@ EntryId ReportTree::NextAfter(EntryId id) const
 
 EntryId ReportTree::FindKey(std::string_view key) const
 {
-    const auto it = keys_.find(std::string(key));
-    return it == keys_.end() ? kNoEntry : it->second;
+    return FindLiveKey(key, HashOf(key));
 }
 
 EntryId ReportTree::FindText(std::string_view text) const
 {
-    const auto it = texts_.find(std::string(text));
-    return it == texts_.end() ? kNoEntry : it->second.front();
+    if (!textsIndexed_) {
+        for (EntryId id = First(); id != kNoEntry; id = NextAfter(id)) texts_.Insert(TextHash(nodes_[id]), id);
+        textsIndexed_ = true;
+    }
+    return texts_.First(HashOf(text), [&](EntryId id) { return order_.IsLive(id) && TextIs(nodes_[id], text); });
 }
 
 void ReportTree::NotifyChanged(EntryId id)
@@ -232,61 +383,58 @@ void ReportTree::NotifyChanged(EntryId id)
 void ReportTree::SetKey(EntryId id, std::string key)
 {
     Node& node = LiveNode(id);
-    if (node.entry.key == key) return;
-    if (keys_.count(key)) throw std::invalid_argument("Key is not unique in collection: " + key);
-    keys_.erase(node.entry.key);
-    node.entry.key = std::move(key);
-    keys_.emplace(node.entry.key, id);
+    if (View(node.key) == key) return;
+    const uint32_t hash = HashOf(key);
+    if (FindLiveKey(key, hash) != kNoEntry) throw std::invalid_argument("Key is not unique in collection: " + key);
+    node.key = Store(key);
+    keys_.Insert(hash, id);
     NotifyChanged(id);
 }
 
 void ReportTree::SetText(EntryId id, std::string text)
 {
     Node& node = LiveNode(id);
-    UnindexText(id);
-    node.entry.text = std::move(text);
-    // Re-inserted in id order: an entry renamed later may now be the first of its text.
-    auto& ids = texts_[node.entry.text];
-    ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
+    StoreText(node, text);
+    if (textsIndexed_) texts_.Insert(TextHash(node), id);
     NotifyChanged(id);
 }
 
 void ReportTree::SetPicture(EntryId id, int16_t picture)
 {
-    LiveNode(id).entry.picture = picture;
+    LiveNode(id).picture = picture;
     NotifyChanged(id);
 }
 
 void ReportTree::SetSelectedPicture(EntryId id, int16_t picture)
 {
-    LiveNode(id).entry.selectedPicture = picture;
+    LiveNode(id).selectedPicture = picture;
     NotifyChanged(id);
 }
 
 void ReportTree::SetData(EntryId id, int64_t data)
 {
-    LiveNode(id).entry.data = data;
+    LiveNode(id).data = data;
     NotifyChanged(id);
 }
 
 void ReportTree::SetFound(EntryId id, uint32_t anchor, platform::FileId found)
 {
     Node& node = LiveNode(id);
-    node.entry.anchor = anchor;
-    node.entry.found = found;
+    node.anchor = anchor;
+    node.found = found;
 }
 
 void ReportTree::SetExpanded(EntryId id, bool expanded)
 {
     Node& node = LiveNode(id);
-    if (node.entry.expanded == expanded) return;
-    node.entry.expanded = expanded;
+    if (node.expanded == expanded) return;
+    node.expanded = expanded;
     NotifyChanged(id);
 }
 
 void ReportTree::EnsureVisible(EntryId id)
 {
-    for (EntryId up = LiveNode(id).entry.parent; up != kNoEntry; up = nodes_[up].entry.parent) SetExpanded(up, true);
+    for (EntryId up = LiveNode(id).parent; up != kNoEntry; up = nodes_[up].parent) SetExpanded(up, true);
 }
 
 int ReportTree::ChildCount(EntryId parent) const
@@ -307,7 +455,7 @@ int ReportTree::RowOf(EntryId id) const
 {
     if (!order_.IsLive(id)) return -1;
     const Node& node = nodes_[id];
-    return int(ChildrenOf(node.entry.parent).live.Rank(node.childSlot)) - 1;
+    return int(ChildrenOf(node.parent).live.Rank(node.childSlot)) - 1;
 }
 
 std::vector<EntryId> ReportTree::Children(EntryId parent) const

@@ -7,8 +7,13 @@
 // keys and texts are hashed, and both the 1-based position of an entry in insertion order and
 // its row among its parent's children come from counting trees that a removal updates in
 // logarithmic time instead of renumbering everything behind it.
+//
+// Nor does an entry hold strings of its own: keys and the last part of each text sit in one
+// byte arena, and the part of a text up to its last "\" (a file's folder) is kept once for all
+// the entries that share it. An entry is read as a ReportEntry made on demand.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "platform/OpenFiles.h"
+#include "scan/BlockArray.h"
 
 namespace vl::report {
 
@@ -106,7 +112,11 @@ public:
 
     int32_t Count() const { return int32_t(order_.LiveCount()); }
     bool IsLive(EntryId id) const { return order_.IsLive(id); }
-    const ReportEntry& operator[](EntryId id) const { return nodes_.at(id).entry; }
+    // The entry as it stands (a copy: later changes do not show in it); std::out_of_range for
+    // an id never given. A removed entry keeps its parent, and its key and text are empty.
+    ReportEntry operator[](EntryId id) const;
+    // An entry's key without a copy, valid until the entry's key changes or the tree is cleared.
+    std::string_view KeyOf(EntryId id) const;
 
     // 1-based positions in insertion order over the live entries.
     EntryId AtPosition(int32_t position) const;
@@ -116,7 +126,7 @@ public:
     EntryId NextAfter(EntryId id) const;
 
     // The parent an entry had, also after its removal (until the tree is cleared).
-    EntryId ParentOf(EntryId id) const { return id < nodes_.size() ? nodes_[id].entry.parent : kNoEntry; }
+    EntryId ParentOf(EntryId id) const { return id < nodes_.size() ? nodes_[id].parent : kNoEntry; }
 
     EntryId FindKey(std::string_view key) const;
     // The first live entry in insertion order whose text equals `text` exactly.
@@ -151,28 +161,76 @@ private:
         std::vector<EntryId> ids;
         LiveIndex live;
     };
-    struct Node {
-        ReportEntry entry;
-        uint32_t childSlot = 0;   // index in the parent's ChildList::ids
-        // Made when the first child comes: most entries are files, which have none.
-        std::unique_ptr<ChildList> children;
+    // A string in the arena: `at` is its block << kBlockBits | its offset there. A string
+    // longer than a block is kept in large_ instead, `at` its index and kLarge set in `length`.
+    struct Piece {
+        uint32_t at = 0;
+        uint32_t length = 0;
     };
+    static constexpr uint32_t kBlockBits = 18;
+    static constexpr uint32_t kLarge = 0x80000000u;
+    struct Node {
+        int64_t data = 0;
+        platform::FileId found;
+        Piece key;
+        Piece rest;                   // the text after its folder
+        uint32_t folder = kNoFolder;  // the text up to its last "\", in folders_
+        EntryId parent = kNoEntry;
+        uint32_t anchor = 0;
+        uint32_t childSlot = 0;       // index in the parent's ChildList::ids
+        int16_t picture = 0;
+        int16_t selectedPicture = 0;
+        // In childLists_, made when the first child comes: most entries are files, which have none.
+        uint32_t children = kNoChildren;
+        bool expanded = false;
+    };
+    // Entry ids by a 32-bit hash of a string the tree can give again (open addressing). An
+    // entry that was removed or changed keeps its old slot; a look-up compares what it finds.
+    class HashedIds {
+    public:
+        void Insert(uint32_t hash, EntryId id);
+        // The least id under `hash` that `matches`; kNoEntry when none.
+        template <class Match>
+        EntryId First(uint32_t hash, Match matches) const;
+        void Clear();
+
+    private:
+        std::vector<uint64_t> slots_;   // hash << 32 | (id + 1); 0 is free
+        size_t used_ = 0;
+    };
+    static constexpr uint32_t kNoFolder = 0xFFFFFFFFu;
+    static constexpr uint32_t kNoChildren = 0xFFFFFFFFu;
 
     ChildList& ChildrenOf(EntryId parent);
     const ChildList& ChildrenOf(EntryId parent) const;
     Node& LiveNode(EntryId id);
-    void IndexText(EntryId id);
-    void UnindexText(EntryId id);
+    Piece Store(std::string_view bytes);
+    std::string_view View(Piece piece) const;
+    void StoreText(Node& node, std::string_view text);
+    std::string TextOf(const Node& node) const;
+    uint32_t TextHash(const Node& node) const;
+    bool TextIs(const Node& node, std::string_view text) const;
+    EntryId FindLiveKey(std::string_view key, uint32_t hash) const;
     void RemoveOne(EntryId id);
     void NotifyChanged(EntryId id);
     // Before an addition or removal inside a batch (or a Clear outside one).
     void StructureChanging();
 
-    std::vector<Node> nodes_;
+    // In blocks: growing never copies the nodes already made.
+    scan::BlockArray<Node, 4096> nodes_;
+    std::vector<ChildList> childLists_;
     LiveIndex order_;
     ChildList top_;
-    std::unordered_map<std::string, EntryId> keys_;
-    std::unordered_map<std::string, std::vector<EntryId>> texts_;
+    HashedIds keys_;
+    // Made by the first FindText (removal by path asks; building and showing a report do not),
+    // then kept up to date.
+    mutable HashedIds texts_;
+    mutable bool textsIndexed_ = false;
+    std::vector<std::unique_ptr<char[]>> arena_;
+    uint32_t arenaUsed_ = 0;     // bytes used in the last block
+    std::vector<std::string> large_;
+    std::deque<std::string> folders_;   // a deque, so the views below stay valid
+    std::unordered_map<std::string_view, uint32_t> folderIds_;
     ReportTreeObserver* observer_ = nullptr;
     // The last position looked up: walks by position go from one entry to the next, which
     // then costs no search. Any addition or removal forgets it.

@@ -72,7 +72,7 @@ ScanReport::ScanReport(const ScanRegistry& registry, const KernelSettings& setti
 int16_t ScanReport::KindOf(EntryId id) const
 {
     if (!tree_.IsLive(id)) return kItemUnknown;
-    const std::string& key = tree_[id].key;
+    const std::string_view key = tree_.KeyOf(id);
     if (StartsWith(key, "fil")) return kItemFile;
     if (StartsWith(key, "cat")) return kItemCategory;
     if (StartsWith(key, "scn")) return kItemScan;
@@ -151,11 +151,16 @@ void ScanReport::ApplySize(EntryId id, int64_t newSize)
     }
 }
 
-void ScanReport::CachePercent(EntryId id, int percent)
+std::string WithPercent(std::string key, int percent)
 {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03d", percent);
-    tree_.SetKey(id, tree_[id].key + digits);
+    return key + digits;
+}
+
+void ScanReport::CachePercent(EntryId id, int percent)
+{
+    tree_.SetKey(id, WithPercent(std::string(tree_.KeyOf(id)), percent));
 }
 
 bool ScanReport::RefreshEntrySize(int32_t position)

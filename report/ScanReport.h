@@ -71,6 +71,8 @@ enum class BulkCommand {
 int CachedPercent(std::string_view key);
 // "fil" + n + "=" with n the number of entries before the new one.
 std::string FileKey(int32_t entriesBefore);
+// The key with the three digits of a safety percentage appended (what CachedPercent reads).
+std::string WithPercent(std::string key, int percent);
 
 class ScanReport {
 public:

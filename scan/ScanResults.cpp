@@ -148,14 +148,15 @@ std::string WalkList::HostPath(int32_t k) const
 
 void FoundList::Add(PathStore::FolderId folder, PathStore::NameRef name, int16_t reason, platform::FileId id)
 {
-    entries_.push_back(Entry{name.offset, id.device, id.inode, name.length, folder, reason, false, {}});
+    entries_.push_back(Entry{name.offset, id.device, id.inode, 0, 0, 0, 0, name.length, folder, 0, reason, false});
     ++count_;
 }
 
 void FoundList::Add(PathStore::FolderId folder, PathStore::NameRef name, int16_t reason, platform::FileId id,
                     const FoundFacts& facts)
 {
-    entries_.push_back(Entry{name.offset, id.device, id.inode, name.length, folder, reason, true, facts});
+    entries_.push_back(Entry{name.offset, id.device, id.inode, facts.size, facts.created, facts.accessed,
+                             facts.modified, name.length, folder, facts.attributes, reason, true});
     ++count_;
 }
 
@@ -163,7 +164,7 @@ std::optional<FoundFacts> FoundList::Facts(int32_t k) const
 {
     const Entry& e = At(k);
     if (!e.known) return std::nullopt;
-    return e.facts;
+    return FoundFacts{e.size, e.attributes, e.created, e.accessed, e.modified};
 }
 
 void FoundList::Erase(bool keepCount)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "scan/BlockArray.h"
 #include "platform/OpenFiles.h"
 
 namespace vl {
@@ -44,34 +45,6 @@ struct ScanStatistics {
     std::string TotalTimeText;
     std::string ProblemFileRateText;
     std::string SystemProblemRateText;   // no step fills it
-};
-
-// Growable storage in fixed blocks: no reallocation copies, so the peak memory of a big walk
-// stays at what the entries need.
-template <class T, size_t kBlock = 65536>
-class BlockArray {
-public:
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    T& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
-    const T& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
-    void push_back(const T& value)
-    {
-        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
-        (*this)[size_++] = value;
-    }
-    void pop_back() { --size_; }
-    void clear()
-    {
-        blocks_.clear();
-        blocks_.shrink_to_fit();
-        size_ = 0;
-    }
-    size_t BytesReserved() const { return blocks_.size() * kBlock * sizeof(T); }
-
-private:
-    std::vector<std::unique_ptr<T[]>> blocks_;
-    size_t size_ = 0;
 };
 
 // Names and folders of a run, each stored once.
@@ -202,15 +175,18 @@ public:
     void Erase(bool keepCount);
 
 private:
+    // The facts' fields lie flat, wide ones first, so the entry carries no padding.
     struct Entry {
         uint64_t nameOffset;
         uint64_t device;
         uint64_t inode;
+        uint64_t size;
+        platform::FileTime created, accessed, modified;
         uint32_t nameLength;
         uint32_t folder;
+        uint32_t attributes;
         int16_t reason;
         bool known;
-        FoundFacts facts;
     };
     const Entry& At(int32_t k) const { return entries_[size_t(k - 1)]; }
 

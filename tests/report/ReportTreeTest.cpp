@@ -106,6 +106,44 @@ TEST(ReportTree, KeysAreUniqueAndFollowRenames)
     EXPECT_NO_THROW(tree.Add(kNoEntry, "fil2=", "C:\\d", 13));
 }
 
+TEST(ReportTree, TextsComeBackWholeAndLookupsFollowRenames)
+{
+    ReportTree tree;
+    // Texts of every shape: a folder shared by several entries, none, only a folder, empty.
+    const std::vector<std::string> texts = {"C:\\Temp\\a.tmp", "C:\\Temp\\b.tmp", "[Scan Results]",
+                                            "C:\\Temp\\", "", "C:\\Temp\\a.tmp", "D:\\x\\Temp\\a.tmp"};
+    std::vector<EntryId> ids;
+    for (size_t i = 0; i < texts.size(); ++i) ids.push_back(tree.Add(kNoEntry, "k" + std::to_string(i), texts[i], 13));
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(tree[ids[i]].text, texts[i]) << i;
+    EXPECT_EQ(tree.FindText("C:\\Temp\\a.tmp"), ids[0]);
+    EXPECT_EQ(tree.FindText(""), ids[4]);
+    EXPECT_EQ(tree.FindText("C:\\Temp\\"), ids[3]);
+    EXPECT_EQ(tree.FindText("C:\\Temp"), kNoEntry);
+
+    // The first of a text moves away: the next one with that text is found, and the new text.
+    tree.SetText(ids[0], "C:\\Other\\a.tmp");
+    EXPECT_EQ(tree[ids[0]].text, "C:\\Other\\a.tmp");
+    EXPECT_EQ(tree.FindText("C:\\Temp\\a.tmp"), ids[5]);
+    EXPECT_EQ(tree.FindText("C:\\Other\\a.tmp"), ids[0]);
+    // Back again: it is the first once more; gone: the lookups pass it over.
+    tree.SetText(ids[0], "C:\\Temp\\a.tmp");
+    EXPECT_EQ(tree.FindText("C:\\Temp\\a.tmp"), ids[0]);
+    EXPECT_EQ(tree.FindText("C:\\Other\\a.tmp"), kNoEntry);
+    tree.Remove(ids[0]);
+    EXPECT_EQ(tree.FindText("C:\\Temp\\a.tmp"), ids[5]);
+    EXPECT_EQ(tree.FindKey("k0"), kNoEntry);
+    EXPECT_EQ(tree[ids[0]].text, "");
+    EXPECT_EQ(tree[ids[0]].key, "");
+    EXPECT_THROW(tree[EntryId(texts.size())], std::out_of_range);
+
+    // A cleared tree starts again from nothing.
+    tree.Clear();
+    EXPECT_EQ(tree.FindText("C:\\Temp\\b.tmp"), kNoEntry);
+    const EntryId again = tree.Add(kNoEntry, "k1", "C:\\Temp\\b.tmp", 13);
+    EXPECT_EQ(tree.FindKey("k1"), again);
+    EXPECT_EQ(tree[again].text, "C:\\Temp\\b.tmp");
+}
+
 struct Recorder : ReportTreeObserver {
     std::vector<std::string> events;
     const ReportTree* tree = nullptr;

@@ -1,0 +1,228 @@
+// A Quick Search whose temp folder holds every file of a tree, so each walked file is found,
+// and the report built from it: the walk and filter against the report's building, in
+// processor and wall seconds, and the heap the run holds per found file, counted by this
+// program's own operator new. Run by hand (see found_report.sh); never part of the tests.
+//
+// Usage: found_report_bench TREE [--program-folder DIR]
+//   TREE is the temp folder (made by found_report.sh). With --program-folder the shipped scan
+//   registry of DIR is loaded, so the safety checks read the files as they would for a user;
+//   otherwise one scan claims the temp folder's files.
+
+#include <malloc.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "kernel/Clock.h"
+#include "kernel/ErrorRecord.h"
+#include "kernel/Folders.h"
+#include "kernel/KernelSettings.h"
+#include "kernel/Messages.h"
+#include "platform/Drives.h"
+#include "platform/Registry.h"
+#include "report/ScanReport.h"
+#include "scan/ScanRun.h"
+#include "scanreg/InitOrder.h"
+#include "scanreg/RegistryLoader.h"
+#include "scanreg/ScanRegistry.h"
+
+// --- the counting allocator: live bytes as malloc hands them out, and their peak ---
+
+namespace {
+std::atomic<long> g_live{0}, g_peak{0};
+
+void Count(void* p)
+{
+    const long now = g_live.fetch_add(long(malloc_usable_size(p))) + long(malloc_usable_size(p));
+    long peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+    }
+}
+void* Allocate(size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    Count(p);
+    return p;
+}
+void* AllocateAligned(size_t n, std::align_val_t a)
+{
+    void* p = std::aligned_alloc(size_t(a), (n + size_t(a) - 1) / size_t(a) * size_t(a));
+    if (!p) throw std::bad_alloc();
+    Count(p);
+    return p;
+}
+void Release(void* p)
+{
+    if (!p) return;
+    g_live.fetch_sub(long(malloc_usable_size(p)));
+    std::free(p);
+}
+} // namespace
+
+void* operator new(size_t n) { return Allocate(n); }
+void* operator new[](size_t n) { return Allocate(n); }
+void* operator new(size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
+void* operator new[](size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, size_t) noexcept { Release(p); }
+void operator delete[](void* p, size_t) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { Release(p); }
+
+namespace {
+
+using namespace vl;
+using namespace vl::scan;
+
+struct QuietMessages : Messages {
+    void ShowMessage(std::string_view text, std::string_view, uint32_t) override
+    {
+        std::fprintf(stderr, "message: %.*s\n", int(text.size()), text.data());
+    }
+    bool AskQuestion(std::string_view, std::string_view, uint32_t) override { return true; }
+};
+
+struct PrintingCrash : CrashReporter {
+    void ReportCrash(const ErrorRecord& r) override
+    {
+        std::fprintf(stderr, "crash in %s step %d: %s\n", r.location.c_str(), r.line, r.description.c_str());
+        std::exit(2);
+    }
+};
+
+double Cpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double Wall()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Phase {
+    double cpu = 0, wall = 0;
+};
+
+// The report is built where the program builds it: when the run hands its results over.
+struct ReportingHost : ScanRunHost {
+    explicit ReportingHost(report::ScanReport& r) : report(r) {}
+    void ActivateNodes(const ScanResults& results, Pacing& pacing, ProgressState&) override
+    {
+        walkEnd = {Cpu(), Wall()};
+        liveBeforeReport = g_live.load();
+        found = results.Found.FoundCount();
+        walked = results.Walk.WalkCount();
+        built = report.ActivateNodes(results, pacing);
+        reportEnd = {Cpu(), Wall()};
+        liveAfterReport = g_live.load();
+    }
+    report::ScanReport& report;
+    Phase walkEnd, reportEnd;
+    long liveBeforeReport = 0, liveAfterReport = 0;
+    int32_t found = 0, walked = 0;
+    bool built = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s TREE [--program-folder DIR]\n", argv[0]);
+        return 1;
+    }
+    const std::string tree = std::filesystem::absolute(argv[1]).string();
+    std::string programFolder;
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--program-folder") programFolder = std::filesystem::absolute(argv[i + 1]).string();
+
+    char home[] = "/tmp/vl-found-bench-XXXXXX";
+    if (!mkdtemp(home)) return 1;
+    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) setenv(var, home, 1);
+    using namespace vl::platform;
+    const char* key = "Software\\Velmora\\Drives";
+    Registry::CreateKey(HKEY_CURRENT_USER, key);
+    Registry::SetValue(HKEY_CURRENT_USER, key, "Exclusive", RegValue{REG_DWORD, {}, 1});
+    Registry::SetValue(HKEY_CURRENT_USER, key, "C", RegValue{REG_SZ, std::string(home), 0});
+    Registry::SetValue(HKEY_CURRENT_USER, key, "T", RegValue{REG_SZ, tree, 0});
+    if (!programFolder.empty()) {
+        Registry::SetValue(HKEY_CURRENT_USER, key, "P", RegValue{REG_SZ, programFolder, 0});
+        Registry::SetValue(HKEY_CURRENT_USER, key, "P.Type", RegValue{REG_DWORD, {}, DRIVE_RAMDISK});
+    }
+    Drives::Get().Reload();
+
+    QuietMessages messages;
+    PrintingCrash crash;
+    // The temp folder is the tree: a Quick Search walks it whole.
+    Folders folders{programFolder.empty() ? "C:\\" : "P:\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM32\\", "T:\\"};
+    ScanRegistry registry;
+    if (programFolder.empty()) {
+        Category category;
+        category.Name = "Temporary Files";
+        registry.Categories.Append(category);
+        ScanDef def;
+        def.Name = "Temp Folder File#";
+        def.CategoryIndex = 1;
+        def.MatchFlags[ScanMatch::MatchLocation] = true;
+        def.LocationList = "%wintempdir%";
+        def.IncludeSubfolders = true;
+        def.Selected = true;
+        def.Overrides = FlagList(0, 64);
+        registry.Scans.Append(std::move(def));
+        registry.OverrideSlots = 64;
+        if (!InitOrder(registry, folders, crash)) return 2;
+    } else {
+        RegistryLoadHooks hooks{messages, crash, [] { std::exit(2); }, {}, false};
+        if (LoadRegistry(registry, folders, hooks) != RegistryLoadResult::Loaded) return 2;
+    }
+    for (int s = 1; s <= registry.Scans.Count(); ++s) registry.Scans[s].Active = true;
+
+    KernelSettings settings;
+    report::ScanReport report(registry, settings, messages, crash, std::string("C:\\hidlist.dat"));
+    ScanResults results;
+    std::vector<DriveRow> drives{{"T:", true}};
+    SystemClock clock;
+    PacingView view;
+    Pacing pacing(clock, view);
+    ScanProgress progress;
+    ReportingHost host(report);
+    ScanRun run(ScanRunContext{registry, results, drives, folders.AppFolder, settings, nullptr, messages, clock, crash,
+                               pacing, progress, host});
+
+    const long liveAtStart = g_live.load();
+    g_peak.store(liveAtStart);
+    const Phase start{Cpu(), Wall()};
+    run.InitScan(true);
+    if (run.StartScan() != ScanRun::Outcome::Completed || !host.built) return 3;
+    const long peak = g_peak.load() - liveAtStart;
+
+    const double walkCpu = host.walkEnd.cpu - start.cpu, walkWall = host.walkEnd.wall - start.wall;
+    const double reportCpu = host.reportEnd.cpu - host.walkEnd.cpu;
+    const double reportWall = host.reportEnd.wall - host.walkEnd.wall;
+    const double n = host.found ? double(host.found) : 1;
+    std::printf("walked %d found %d report entries %d\n", host.walked, host.found, report.Tree().Count());
+    std::printf("walk_and_filter cpu_s %.3f wall_s %.3f\n", walkCpu, walkWall);
+    std::printf("report_build    cpu_s %.3f wall_s %.3f  (%.2fx / %.2fx the walk)\n", reportCpu, reportWall,
+                reportCpu / walkCpu, reportWall / walkWall);
+    std::printf("heap per found file: before the report %.1f, the report's own %.1f, after it %.1f, peak %.1f\n",
+                double(host.liveBeforeReport - liveAtStart) / n,
+                double(host.liveAfterReport - host.liveBeforeReport) / n, double(host.liveAfterReport - liveAtStart) / n,
+                double(peak) / n);
+    std::filesystem::remove_all(home);
+    return 0;
+}
