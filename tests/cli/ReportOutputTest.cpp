@@ -32,7 +32,10 @@ TEST_F(StreamedJson, IsTheWholeDocumentByteForByte)
     completed.TotalTimeText = "No seconds.";
     const RunFacts facts{"safe", &report, &results, &completed, &settings};
 
-    const removal::RemovalSummary summary{5, 1, 4096, false};
+    removal::RemovalSummary summary;
+    summary.listCount = 5;
+    summary.errorCount = 1;
+    summary.bytes = 4096;
     for (const bool withRemoval : {false, true}) {
         SCOPED_TRACE(withRemoval ? "with a removal" : "report only");
         nlohmann::json whole = JsonReport(facts);
