@@ -169,7 +169,8 @@ int main(int argc, char** argv)
     QuietMessages messages;
     PrintingCrash crash;
     // The temp folder is the tree: a Quick Search walks it whole.
-    Folders folders{programFolder.empty() ? "C:\\" : "P:\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM32\\", "T:\\"};
+    const std::string app = programFolder.empty() ? "C:\\" : "P:\\";
+    Folders folders{app, "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM32\\", "T:\\", app};
     ScanRegistry registry;
     if (programFolder.empty()) {
         Category category;
