@@ -33,9 +33,10 @@ struct PrintingCrash : CrashReporter {
     }
 };
 
-// Makes a temporary home, maps `tree` as the only drive C: (and `programFolder`, when given,
-// as P:); the home's path, empty when it could not be made. The caller removes it.
-inline std::string MapTreeAsDrive(const std::string& tree, const std::string& programFolder)
+// Makes a temporary home, maps `tree` as drive `letter` (C: unless asked; another letter leaves
+// C: to the home) and `programFolder`, when given, as P:; the home's path, empty when it could
+// not be made. The caller removes it.
+inline std::string MapTreeAsDrive(const std::string& tree, const std::string& programFolder, char letter = 'C')
 {
     char home[] = "/tmp/vl-bench-home-XXXXXX";
     if (!mkdtemp(home)) return {};
@@ -44,7 +45,8 @@ inline std::string MapTreeAsDrive(const std::string& tree, const std::string& pr
     const char* key = "Software\\Velmora\\Drives";
     Registry::CreateKey(HKEY_CURRENT_USER, key);
     Registry::SetValue(HKEY_CURRENT_USER, key, "Exclusive", RegValue{REG_DWORD, {}, 1});
-    Registry::SetValue(HKEY_CURRENT_USER, key, "C", RegValue{REG_SZ, tree, 0});
+    if (letter != 'C') Registry::SetValue(HKEY_CURRENT_USER, key, "C", RegValue{REG_SZ, std::string(home), 0});
+    Registry::SetValue(HKEY_CURRENT_USER, key, std::string(1, letter), RegValue{REG_SZ, tree, 0});
     if (!programFolder.empty()) {
         Registry::SetValue(HKEY_CURRENT_USER, key, "P", RegValue{REG_SZ, programFolder, 0});
         Registry::SetValue(HKEY_CURRENT_USER, key, "P.Type", RegValue{REG_DWORD, {}, DRIVE_RAMDISK});

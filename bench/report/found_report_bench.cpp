@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "kernel/Clock.h"
 #include "kernel/ErrorRecord.h"
 #include "kernel/Folders.h"
@@ -86,21 +87,8 @@ namespace {
 using namespace vl;
 using namespace vl::scan;
 
-struct QuietMessages : Messages {
-    void ShowMessage(std::string_view text, std::string_view, uint32_t) override
-    {
-        std::fprintf(stderr, "message: %.*s\n", int(text.size()), text.data());
-    }
-    bool AskQuestion(std::string_view, std::string_view, uint32_t) override { return true; }
-};
-
-struct PrintingCrash : CrashReporter {
-    void ReportCrash(const ErrorRecord& r) override
-    {
-        std::fprintf(stderr, "crash in %s step %d: %s\n", r.location.c_str(), r.line, r.description.c_str());
-        std::exit(2);
-    }
-};
+using bench::PrintingCrash;
+using bench::QuietMessages;
 
 double Cpu()
 {
@@ -151,20 +139,8 @@ int main(int argc, char** argv)
     for (int i = 2; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--program-folder") programFolder = std::filesystem::absolute(argv[i + 1]).string();
 
-    char home[] = "/tmp/vl-found-bench-XXXXXX";
-    if (!mkdtemp(home)) return 1;
-    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) setenv(var, home, 1);
-    using namespace vl::platform;
-    const char* key = "Software\\Velmora\\Drives";
-    Registry::CreateKey(HKEY_CURRENT_USER, key);
-    Registry::SetValue(HKEY_CURRENT_USER, key, "Exclusive", RegValue{REG_DWORD, {}, 1});
-    Registry::SetValue(HKEY_CURRENT_USER, key, "C", RegValue{REG_SZ, std::string(home), 0});
-    Registry::SetValue(HKEY_CURRENT_USER, key, "T", RegValue{REG_SZ, tree, 0});
-    if (!programFolder.empty()) {
-        Registry::SetValue(HKEY_CURRENT_USER, key, "P", RegValue{REG_SZ, programFolder, 0});
-        Registry::SetValue(HKEY_CURRENT_USER, key, "P.Type", RegValue{REG_DWORD, {}, DRIVE_RAMDISK});
-    }
-    Drives::Get().Reload();
+    const std::string home = bench::MapTreeAsDrive(tree, programFolder, 'T');
+    if (home.empty()) return 1;
 
     QuietMessages messages;
     PrintingCrash crash;
