@@ -1,14 +1,40 @@
 #include "kernel/EmbossedLabel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QPainter>
+#include <mutex>
 
 namespace vl {
+namespace {
+
+// A screen reader reads the label as text, the way it reads a plain label.
+class EmbossedLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit EmbossedLabelAccessible(EmbossedLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) return static_cast<EmbossedLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* EmbossedLabelFactory(const QString&, QObject* object)
+{
+    if (auto* label = qobject_cast<EmbossedLabel*>(object)) return new EmbossedLabelAccessible(label);
+    return nullptr;
+}
+
+} // namespace
 
 EmbossedLabel::EmbossedLabel(QColor front, QColor behind, int alignment, QWidget* parent)
     : QWidget(parent), front_(front), behind_(behind), alignment_(alignment)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(EmbossedLabelFactory); });
 }
 
 void EmbossedLabel::setText(const QString& text)
@@ -16,6 +42,8 @@ void EmbossedLabel::setText(const QString& text)
     text_ = text;
     if (wrapWidth_ > 0) SetWrapWidth(wrapWidth_);
     update();
+    QAccessibleEvent renamed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 void EmbossedLabel::SetWrapWidth(int width)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -12,6 +13,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
+#include <mutex>
 
 #include "controls/Canvas.h"
 #include "kernel/EmbossedLabel.h"
@@ -79,9 +82,43 @@ std::array<QImage, 3> ButtonLibrary(qreal scale)
 
 // --- the picture button ---
 
+// A screen reader sees a push button named by its caption, and "Press" does what a click on
+// it does: the pointer comes over the shape, then the click. The press waits for the reply
+// to go out first, since the pressed image stays a moment and the action may open pages or
+// end the program.
+class PictureButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit PictureButtonAccessible(PictureButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) return Button()->Caption();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name != pressAction()) return;
+        PictureButton* button = Button();
+        QTimer::singleShot(0, button, [button] { button->PressWithoutPointer(); });
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    PictureButton* Button() const { return static_cast<PictureButton*>(widget()); }
+};
+
+QAccessibleInterface* PictureButtonFactory(const QString&, QObject* object)
+{
+    if (auto* button = qobject_cast<PictureButton*>(object)) return new PictureButtonAccessible(button);
+    return nullptr;
+}
+
 PictureButton::PictureButton(frmIntro& owner, int index, QString caption, QWidget* parent)
     : QWidget(parent), owner_(owner), index_(index), caption_(std::move(caption))
 {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(PictureButtonFactory); });
     setMouseTracking(true);
     setFixedSize(owner_.images_[0].size());
     setToolTip(caption_);
@@ -126,6 +163,13 @@ void PictureButton::mouseMoveEvent(QMouseEvent* event)
 void PictureButton::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) owner_.Pressed(index_);
+}
+
+void PictureButton::PressWithoutPointer()
+{
+    if (!isVisible()) return;
+    owner_.PointerOver(index_, true);
+    owner_.Pressed(index_);
 }
 
 // --- the window ---

@@ -125,6 +125,8 @@ public:
     QString Caption() const { return caption_; }
     // Inside the shape: a non-key pixel, or the caption.
     bool Inside(QPoint point) const;
+    // A press without the pointer (a screen reader's action): highlighted, then clicked.
+    void PressWithoutPointer();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -175,13 +175,17 @@ QWidget* frmMain::BuildMethodPage()
         bold.setBold(true);
         option->setFont(bold);
         option->setGeometry(46, top, kPageWidth - 46, 18);
-        connect(option, &QRadioButton::clicked, this, [this, mode = m.mode] { ModeClicked(mode); });
+        // Toggled, not clicked: a screen reader's "Toggle" checks the option without a click.
+        connect(option, &QRadioButton::toggled, this, [this, mode = m.mode](bool on) {
+            if (on) ModeClicked(mode);
+        });
         QLabel* label = WrappedLabel(QString::fromLatin1(m.description), page, QRect(64, top + 20, kPageWidth - 64, 56));
         label->installEventFilter(this);
         searchModes_[int(m.mode)] = option;
         modeLabels_[int(m.mode)] = label;
         top += 88;
     }
+    const QSignalBlocker quiet(searchModes_[int(SearchMode::Safe)]);
     searchModes_[int(SearchMode::Safe)]->setChecked(true);
     return page;
 }
@@ -196,7 +200,9 @@ QWidget* frmMain::BuildDrivePage()
     for (int i = 0; i < 3; ++i) {
         driveOptions_[i] = new QRadioButton(QString::fromLatin1(options[i]), page);
         driveOptions_[i]->setGeometry(8, 34 + 22 * i, kPageWidth - 8, 20);
-        connect(driveOptions_[i], &QRadioButton::clicked, this, [this, i] { DriveOptionClicked(DriveOption(i)); });
+        connect(driveOptions_[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) DriveOptionClicked(DriveOption(i));
+        });
     }
     lstDrives_ = new QTreeWidget(page);
     lstDrives_->setGeometry(0, 106, kPageWidth, kPageHeight - 106);

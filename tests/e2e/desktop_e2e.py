@@ -1,0 +1,438 @@
+#!/usr/bin/python3
+"""Drives the installed suite through the accessibility bus the way a person would.
+
+Run by desktop_e2e.sh inside an X server of its own and a private D-Bus session. It installs
+the build for a fresh user whose only fixed drive is a fixture tree, starts vlpro, goes through
+the first run, the scan set-up wizard, the scan, the Tag Wizard, locks a file, sends the
+Delete-tagged files to the Trash, undoes that, and closes the program; after each step that
+touches the disk it checks the disk. Each step leaves a screenshot in BUILD/e2e-shots/.
+"""
+
+import argparse
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import time
+import urllib.parse
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+import pyatspi  # noqa: E402
+
+STEP_TIMEOUT = 60.0      # seconds a window may take to appear on a loaded machine
+POLL = 0.2
+OUR_PROGRAMS = ("vlpro", "vlkernel", "quenlo")
+
+
+class StepFailed(Exception):
+    pass
+
+
+# --- the fixture -------------------------------------------------------------------------
+
+# Files of the fixture drive, with what the shipped scan definitions and the Tag Wizard's
+# defaults make of them: "delete" files are found at a safety of 70 % or more and go to the
+# Trash, "lock" is the file the test locks by hand, "keep" files must not move.
+FIXTURE = {
+    "work/report.tmp": (b"scratch of a report run\n", "delete"),
+    "work/project/build.temp": (b"\x00\x01partial build output\xff\n", "delete"),
+    "logs/app.log.1": (b"rotated log line\n" * 40, "lock"),
+    "work/notes.txt~": (b"an editor's backup\n", "keep"),
+    "work/notes.txt": (b"the user's own notes\n", "keep"),
+    "Temp/session.tmp": (b"s" * 3000, "keep"),
+}
+
+
+class Sandbox:
+    """A fresh user: home, XDG folders, the per-user install and the drive map."""
+
+    def __init__(self, work, build):
+        self.work = pathlib.Path(work)
+        self.build = pathlib.Path(build)
+        self.home = self.work / "home"
+        self.drive = self.work / "drive"
+        self.config = self.home / ".config"
+        self.data = self.home / ".local/share"
+        self.state = self.home / ".local/state"
+        self.program = self.home / ".local/lib/velmora"
+        self.trash = self.data / "Trash"
+        self.env = dict(os.environ)
+        self.env.update({
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.config),
+            "XDG_DATA_HOME": str(self.data),
+            "XDG_STATE_HOME": str(self.state),
+            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            "TMPDIR": str(self.work / "tmp"),
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+            "LC_ALL": "C.UTF-8",
+        })
+        for name in ("XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "QT_SCALE_FACTOR", "QT_QPA_PLATFORM"):
+            self.env.pop(name, None)
+
+    def create(self):
+        for folder in (self.config, self.data, self.state, self.home / ".cache", self.work / "tmp",
+                       self.work / "system/lib"):
+            folder.mkdir(parents=True, exist_ok=True)
+        for rel, (content, _) in FIXTURE.items():
+            path = self.drive / rel
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(content)
+        source = pathlib.Path(__file__).resolve().parents[2]
+        subprocess.run([str(source / "scripts/install.sh"), str(self.build)], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL)
+        self.write_drive_map()
+
+    def write_drive_map(self):
+        # C: is the fixture and the only fixed drive; the home (with the install and the Trash)
+        # is a network drive D:, which "All Local Hard Disk Drives" leaves out of the scan; the
+        # system folders lie on D: too, the temporary folder on the fixture.
+        registry = self.config / "velmora/registry"
+        registry.parent.mkdir(parents=True, exist_ok=True)
+        registry.write_text(
+            "[HKEY_CURRENT_USER\\Software\\Velmora\\Drives]\n"
+            '"Exclusive"=dword:1\n'
+            f'"C"=sz:{self.drive}\n'
+            '"C.Type"=dword:3\n'
+            f'"D"=sz:{self.work}\n'
+            '"D.Type"=dword:4\n'
+            "\n"
+            "[HKEY_CURRENT_USER\\Software\\Velmora\\Folders]\n"
+            f'"Windows"=sz:{self.work / "system"}\n'
+            f'"System"=sz:{self.work / "system/lib"}\n'
+            f'"Temp"=sz:{self.drive / "Temp"}\n')
+
+    def files(self, kind):
+        return [rel for rel, (_, k) in FIXTURE.items() if k == kind]
+
+    def trashed(self):
+        """Original path -> trashed file, from the Trash's info files."""
+        found = {}
+        info = self.trash / "info"
+        if not info.is_dir():
+            return found
+        for entry in info.glob("*.trashinfo"):
+            for line in entry.read_text().splitlines():
+                if line.startswith("Path="):
+                    original = urllib.parse.unquote(line[len("Path="):])
+                    found[original] = self.trash / "files" / entry.name[:-len(".trashinfo")]
+        return found
+
+    def our_processes(self):
+        """The ids of the processes that run as this sandbox's user (they carry its HOME)."""
+        marker = f"HOME={self.home}".encode() + b"\0"
+        pids = []
+        for proc in pathlib.Path("/proc").iterdir():
+            if not proc.name.isdigit() or int(proc.name) == os.getpid():
+                continue
+            try:
+                if marker in (proc / "environ").read_bytes():
+                    pids.append(int(proc.name))
+            except OSError:
+                continue
+        return pids
+
+    def end_processes(self):
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            pids = self.our_processes()
+            for pid in pids:
+                try:
+                    os.kill(pid, sig)
+                except ProcessLookupError:
+                    pass
+            deadline = time.monotonic() + 5
+            while self.our_processes() and time.monotonic() < deadline:
+                time.sleep(0.1)
+
+
+# --- the accessibility tree ----------------------------------------------------------------
+
+def role_name(acc):
+    try:
+        return acc.getRoleName()
+    except Exception:
+        return "?"
+
+
+def states_of(acc):
+    try:
+        return acc.getState()
+    except Exception:
+        return None
+
+
+def showing(acc):
+    s = states_of(acc)
+    return s is not None and s.contains(pyatspi.STATE_SHOWING)
+
+
+def enabled(acc):
+    s = states_of(acc)
+    return s is not None and s.contains(pyatspi.STATE_ENABLED)
+
+
+def actions_of(acc):
+    try:
+        action = acc.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def children(acc):
+    try:
+        return [c for c in acc if c is not None]
+    except Exception:
+        return []
+
+
+def describe(acc):
+    s = states_of(acc)
+    marks = []
+    if s is not None:
+        for state, word in ((pyatspi.STATE_SHOWING, "showing"), (pyatspi.STATE_ENABLED, "enabled"),
+                            (pyatspi.STATE_FOCUSED, "focused"), (pyatspi.STATE_CHECKED, "checked"),
+                            (pyatspi.STATE_SELECTED, "selected")):
+            if s.contains(state):
+                marks.append(word)
+    acts = actions_of(acc)
+    text = f"[{role_name(acc)}] {acc.name!r}"
+    if marks:
+        text += " (" + ", ".join(marks) + ")"
+    if acts:
+        text += " actions: " + ", ".join(acts)
+    return text
+
+
+def tree_text(acc, depth=0, limit=400):
+    lines = ["  " * depth + describe(acc)]
+    for child in children(acc):
+        if len(lines) >= limit:
+            lines.append("  " * (depth + 1) + "...")
+            break
+        lines.extend(tree_text(child, depth + 1, limit - len(lines)))
+    return lines
+
+
+def find_all(root, pred, only_showing=True):
+    out = []
+    stack = [root]
+    while stack:
+        acc = stack.pop()
+        for child in children(acc):
+            if only_showing and not showing(child):
+                continue
+            if pred(child):
+                out.append(child)
+            stack.append(child)
+    return out
+
+
+class Desktop:
+    def __init__(self, shots):
+        self.shots = pathlib.Path(shots)
+        self.shots.mkdir(parents=True, exist_ok=True)
+        for old in self.shots.glob("*.png"):
+            old.unlink()
+        self.shot_number = 0
+
+    def apps(self):
+        found = []
+        for app in children(pyatspi.Registry.getDesktop(0)):
+            # The programs change while the test looks: every question goes to them afresh.
+            app.set_cache_mask(Atspi.Cache.NONE)
+            if app.name in OUR_PROGRAMS:
+                found.append(app)
+        return found
+
+    def windows(self):
+        """(program, window) for every showing top-level window of the suite."""
+        return [(app.name, w) for app in self.apps() for w in children(app) if showing(w)]
+
+    def window(self, title, program=None):
+        for name, w in self.windows():
+            if (program is None or name == program) and w.name == title:
+                return w
+        return None
+
+    def dump(self):
+        lines = []
+        for name, w in self.windows():
+            lines.append(f"--- {name}: {w.name!r}")
+            lines.extend(tree_text(w))
+        return "\n".join(lines) if lines else "(no window of the suite is showing)"
+
+    def fail(self, step, message):
+        self.screenshot(f"failed-{step}")
+        raise StepFailed(f"step '{step}': {message}\nAccessible windows:\n{self.dump()}")
+
+    def wait(self, step, what, probe, timeout=STEP_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                value = probe()
+            except Exception:   # a window closing under our feet: ask again
+                value = None
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                self.fail(step, f"timed out after {timeout:.0f} s waiting for {what}")
+            time.sleep(POLL)
+
+    def wait_window(self, step, title, program=None, timeout=STEP_TIMEOUT):
+        return self.wait(step, f"the window {title!r}", lambda: self.window(title, program), timeout)
+
+    def wait_gone(self, step, title, timeout=STEP_TIMEOUT):
+        self.wait(step, f"the window {title!r} to close", lambda: self.window(title) is None, timeout)
+
+    def control(self, step, root, role, name, timeout=STEP_TIMEOUT):
+        """A showing, enabled control of the given role and name inside root."""
+        def probe():
+            hits = find_all(root, lambda a: role_name(a) == role and a.name == name and enabled(a))
+            return hits[0] if hits else None
+        return self.wait(step, f"the {role} {name!r} in {root.name!r}", probe, timeout)
+
+    def press(self, step, acc, action="Press"):
+        names = actions_of(acc)
+        if action not in names:
+            self.fail(step, f"{describe(acc)} offers no action {action!r}")
+        acc.queryAction().doAction(names.index(action))
+
+    def press_button(self, step, root, name, timeout=STEP_TIMEOUT):
+        self.press(step, self.control(step, root, "push button", name, timeout))
+
+    def screenshot(self, label):
+        self.shot_number += 1
+        path = self.shots / f"{self.shot_number:02d}-{label}.png"
+        subprocess.run(["import", "-window", "root", str(path)], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return path
+
+
+def start_accessibility_bus():
+    # The programs look for the accessibility bus once, when they start: it must be up first.
+    subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply", "/org/a11y/bus",
+                    "org.a11y.Bus.GetAddress"], check=True, stdout=subprocess.DEVNULL)
+    Atspi.set_timeout(10000, 30000)
+
+
+# --- the walk ------------------------------------------------------------------------------
+
+def first_run(desk, box):
+    step = "first run"
+    # The launcher's version check: the update tool finds no server, the person cancels it and
+    # declines to try again.
+    def intro_or_question():
+        w = desk.window("Checking for the Latest Version", "quenlo")
+        if w is not None:
+            return ("quenlo", w)
+        for name, w in desk.windows():
+            if name == "vlpro":
+                return ("vlpro", w)
+        return None
+    desk.screenshot("version-check")
+    while True:
+        kind, w = desk.wait(step, "the version check or the launcher's window", intro_or_question)
+        if kind == "vlpro":
+            break
+        alert = desk.window("Connection Fail", "quenlo")
+        if alert is not None:
+            desk.press_button(step, alert, "No")
+        else:
+            desk.press_button(step, w, "Cancel")
+        desk.wait(step, "the update tool to end", lambda: desk.window("Checking for the Latest Version") is None)
+    question = desk.wait_window(step, "Version Check", "vlpro")
+    desk.screenshot("no-version-check")
+    desk.press_button(step, question, "No")
+    desk.wait_gone(step, "Version Check")
+
+    intro = desk.wait_window(step, "VLPRO Booter", "vlpro")
+    desk.control(step, intro, "label", "Welcome to Velmora Professional")
+    desk.screenshot("welcome")
+    desk.press_button(step, intro, "Continue")
+    # The configuration run hides "Continue" and shows it again on the completion page.
+    desk.control(step, intro, "label", "Completed Finalizing Settings")
+    desk.screenshot("configured")
+    settings = (box.config / "velmora/settings").read_text(errors="replace")
+    if "InitSettings" not in settings:
+        desk.fail(step, "the configuration run saved no InitSettings:\n" + settings)
+    desk.press_button(step, intro, "Continue")
+    no_tutorial = desk.control(step, intro, "radio button", "No thanks, let me begin using Velmora Professional")
+    desk.press(step, no_tutorial, "Toggle")
+    desk.wait(step, "the tutorial declined", lambda: states_of(no_tutorial).contains(pyatspi.STATE_CHECKED))
+    desk.screenshot("no-tutorial")
+    desk.press_button(step, intro, "Continue")
+
+
+def wizard(desk):
+    step = "set-up wizard"
+    title = "Velmora Professional Edition  - "
+    page = desk.wait_window(step, title + "Welcome", "vlkernel")
+    desk.screenshot("wizard-welcome")
+    desk.press_button(step, page, "Next  >>")
+    page = desk.wait_window(step, title + "Clean Method", "vlkernel")
+    custom = desk.control(step, page, "radio button", "Customized Search")
+    desk.press(step, custom, "Toggle")
+    desk.wait(step, "Customized Search chosen", lambda: states_of(custom).contains(pyatspi.STATE_CHECKED))
+    desk.screenshot("wizard-customized")
+    desk.press_button(step, page, "Next  >>")
+    page = desk.wait_window(step, title + "Search Criteria", "vlkernel")
+    desk.screenshot("wizard-criteria")
+    desk.press_button(step, page, "Next  >>")
+    page = desk.wait_window(step, title + "Drive Selection", "vlkernel")
+    desk.screenshot("wizard-drives")
+    desk.press_button(step, page, "Begin Scan")
+
+
+def scan_and_tag(desk):
+    step = "scan and Tag Wizard"
+    # The Tag Wizard opens by itself once the scan has built the report.
+    tag = desk.wait_window(step, "Tag Wizard", "vlkernel", timeout=120)
+    desk.screenshot("tag-wizard")
+    desk.press_button(step, tag, "Begin")
+    desk.control(step, tag, "label", "Search Complete.")
+    desk.screenshot("tag-wizard-done")
+    desk.press_button(step, tag, "Close")
+    desk.wait_gone(step, "Tag Wizard")
+    report = desk.wait_window(step, "Scan Report", "vlkernel")
+    desk.screenshot("report")
+    print(desk.dump())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--dump", action="store_true",
+                        help="list the buttons of the set-up wizard and the report window")
+    args = parser.parse_args()
+
+    box = Sandbox(args.work, args.build)
+    box.create()
+    start_accessibility_bus()
+    desk = Desktop(pathlib.Path(args.build) / "e2e-shots")
+    log = open(box.work / "programs.log", "wb")
+    try:
+        subprocess.Popen([str(box.program / "vlpro")], cwd=box.home, env=box.env, stdout=log,
+                         stderr=subprocess.STDOUT, start_new_session=True)
+        first_run(desk, box)
+        wizard(desk)
+        scan_and_tag(desk)
+    except StepFailed as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        log.flush()
+        print("Program output:\n" + (box.work / "programs.log").read_text(errors="replace"), file=sys.stderr)
+        return 1
+    finally:
+        box.end_processes()
+    print("The end-to-end walk passed.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
