@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QKeySequence>
 #include <QPointer>
+#include <QTimer>
 #include <mutex>
 
 #include "controls/Btn.h"
@@ -66,8 +67,14 @@ public:
     }
     void doAction(const QString& name) override
     {
-        if (name == pressAction() || name == toggleAction()) Button()->DoClick();
-        else QAccessibleWidget::doAction(name);
+        // After the reply has gone out, as a click comes: a click may open a modal window, and
+        // the client that asked must not wait for it to close.
+        if (name == pressAction() || name == toggleAction()) {
+            Btn* button = Button();
+            QTimer::singleShot(0, button, [button] { button->DoClick(); });
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
     }
     QStringList keyBindingsForAction(const QString& name) const override
     {
@@ -186,10 +193,23 @@ public:
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return host_ ? host_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(host_); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    // An open header holds its popup, the way a reader walks from a menu bar into its menus.
+    QAccessibleInterface* child(int index) const override
+    {
+        frmMenu* popup = OpenPopup();
+        return index == 0 && popup ? QAccessible::queryAccessibleInterface(popup) : nullptr;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QAccessibleInterface* popup = child(0);
+        return popup && popup->rect().contains(x, y) ? popup : nullptr;
+    }
+    int childCount() const override { return OpenPopup() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        frmMenu* popup = OpenPopup();
+        return popup && child && child->object() == popup ? 0 : -1;
+    }
     void setText(QAccessible::Text, const QString&) override {}
     QAccessible::Role role() const override
     {
@@ -258,9 +278,10 @@ public:
         }
         auto* menu = static_cast<frmMenu*>(host_.data());
         const QPoint centre = menu->mapToGlobal(Row()->rect.center());
-        // As the mouse would: over a row with a submenu opens it, a release chooses.
+        // As the mouse would: over a row with a submenu opens it, a release chooses. The choice
+        // comes after the reply, like a button's press: the command may open a modal window.
         if (Row()->hasChildren) emit menu->MouseMoved(centre);
-        else emit menu->MouseReleased(centre, 1);
+        else QTimer::singleShot(0, menu, [menu, centre] { emit menu->MouseReleased(centre, 1); });
     }
     QStringList keyBindingsForAction(const QString&) const override
     {
@@ -276,6 +297,13 @@ public:
     }
 
 private:
+    frmMenu* OpenPopup() const
+    {
+        auto* bar = qobject_cast<MenuBar*>(host_.data());
+        if (!bar || bar->OpenHeader() != index_ + 1) return nullptr;
+        const QList<frmMenu*> open = bar->OpenMenus();
+        return open.isEmpty() ? nullptr : open.first();
+    }
     const PopupRow* Row() const
     {
         auto* menu = qobject_cast<frmMenu*>(host_.data());

@@ -34,6 +34,8 @@ void Press(QAccessibleInterface* face, const QString& action = QAccessibleAction
 {
     QVERIFY(face->actionInterface());
     face->actionInterface()->doAction(action);
+    // The press comes after the reply to the client, as a click does.
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -89,8 +91,9 @@ private slots:
         QCOMPARE(face->state().checkable, role == QAccessible::CheckBox);
         QVERIFY(!face->state().checked);
 
-        Press(face);
-        QCOMPARE(clicks.count(), 1);
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicks.count(), 0);   // the click waits until the client has its reply
+        QTRY_COMPARE(clicks.count(), 1);
         QCOMPARE(face->state().checked, role == QAccessible::CheckBox);   // a check box button toggles
     }
 
@@ -197,6 +200,10 @@ private slots:
         QVERIFY(file->state().expanded);
         QAccessibleInterface* popup = Of(bar->OpenMenus().first());
         QCOMPARE(popup->role(), QAccessible::PopupMenu);
+        QCOMPARE(file->childCount(), 1);   // the open header leads into its popup
+        QCOMPARE(file->child(0), popup);
+        QCOMPARE(file->indexOfChild(popup), 0);
+        QCOMPARE(edit->childCount(), 0);
         QStringList names;
         for (int i = 0; i < popup->childCount(); ++i) names << popup->child(i)->text(QAccessible::Name);
         QCOMPARE(names, (QStringList{"Open", "", "Recent", "Quit"}));

@@ -123,6 +123,14 @@ class Sandbox:
                     found[original] = self.trash / "files" / entry.name[:-len(".trashinfo")]
         return found
 
+    def check_unchanged(self, desk, step, rels):
+        for rel in rels:
+            path = self.drive / rel
+            if not path.is_file():
+                desk.fail(step, f"{path} is missing")
+            if path.read_bytes() != FIXTURE[rel][0]:
+                desk.fail(step, f"{path} does not hold its bytes any more")
+
     def our_processes(self):
         """The ids of the processes that run as this sandbox's user (they carry its HOME)."""
         marker = f"HOME={self.home}".encode() + b"\0"
@@ -244,9 +252,9 @@ class Desktop:
     def apps(self):
         found = []
         for app in children(pyatspi.Registry.getDesktop(0)):
-            # The programs change while the test looks: every question goes to them afresh.
-            app.set_cache_mask(Atspi.Cache.NONE)
             if app.name in OUR_PROGRAMS:
+                # The programs change while the test looks: every question goes to them afresh.
+                app.set_cache_mask(Atspi.Cache.NONE)
                 found.append(app)
         return found
 
@@ -265,6 +273,11 @@ class Desktop:
         for name, w in self.windows():
             lines.append(f"--- {name}: {w.name!r}")
             lines.extend(tree_text(w))
+        for app in self.apps():
+            for w in children(app):
+                if not showing(w):
+                    lines.append(f"--- {app.name}, not showing: " + describe(w))
+                    lines.extend(tree_text(w, 1, 30))
         return "\n".join(lines) if lines else "(no window of the suite is showing)"
 
     def fail(self, step, message):
@@ -306,12 +319,48 @@ class Desktop:
     def press_button(self, step, root, name, timeout=STEP_TIMEOUT):
         self.press(step, self.control(step, root, "push button", name, timeout))
 
+    def menu(self, step, window, heading, item):
+        """Opens a menu of the window's menu bar and chooses the item (its caption before the
+        key's name)."""
+        bar = self.control(step, window, "menu bar", "")
+        self.press(step, self.control(step, bar, "menu item", heading))
+        def entry():
+            for _, w in self.windows():
+                for hit in find_all(w, lambda a: role_name(a) == "menu item" and a.name.split("\t")[0] == item):
+                    if enabled(hit):
+                        return hit
+            return None
+        self.press(step, self.wait(step, f"the menu item {item!r} of {heading!r}", entry))
+
+    def click(self, acc):
+        box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
+        time.sleep(0.2)
+
+    def key(self, keysym):
+        Atspi.generate_keyboard_event(keysym, None, Atspi.KeySynthType.SYM)
+        time.sleep(0.1)
+
+    def type_text(self, text):
+        Atspi.generate_keyboard_event(0, text, Atspi.KeySynthType.STRING)
+
     def screenshot(self, label):
         self.shot_number += 1
         path = self.shots / f"{self.shot_number:02d}-{label}.png"
         subprocess.run(["import", "-window", "root", str(path)], check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return path
+
+
+KEY_RIGHT, KEY_DOWN, KEY_HOME = 0xFF53, 0xFF54, 0xFF50
+
+
+def selected_cell(tree):
+    for cell in children(tree):
+        s = states_of(cell)
+        if role_name(cell) == "table cell" and s is not None and s.contains(pyatspi.STATE_SELECTED):
+            return cell.name
+    return None
 
 
 def start_accessibility_bus():
@@ -401,7 +450,81 @@ def scan_and_tag(desk):
     desk.wait_gone(step, "Tag Wizard")
     report = desk.wait_window(step, "Scan Report", "vlkernel")
     desk.screenshot("report")
-    print(desk.dump())
+    return report
+
+
+def lock_file(desk, box, report):
+    step = "lock a file"
+    tree = desk.control(step, report, "tree", "Scan Report")
+    # A click on the report's root, as a person starts: the window and the tree take the keys.
+    root = desk.wait(step, "the report's root entry", lambda: next(
+        (c for c in children(tree) if c.name == "[Scan Results]" and showing(c)), None))
+    desk.click(root)
+    # Into the scan's entries from the keyboard: its name, then open it and step onto its file.
+    desk.type_text("Rotated Log")
+    desk.wait(step, "the entry 'Rotated Log Files' selected", lambda: selected_cell(tree) == "Rotated Log Files")
+    desk.key(KEY_RIGHT)
+    desk.key(KEY_DOWN)
+    locked = box.drive / box.files("lock")[0]
+    entry = "C:\\" + str(locked.relative_to(box.drive)).replace("/", "\\")
+    desk.wait(step, f"the file entry {entry!r} selected", lambda: selected_cell(tree) == entry)
+    desk.menu(step, report, "Edit", "Lock File")
+    hidlist = box.program / "hidlist.dat"
+    desk.wait(step, "the lock list to hold the file",
+              lambda: hidlist.is_file() and entry.lower() in hidlist.read_text(errors="replace").lower())
+    desk.screenshot("file-locked")
+    box.check_unchanged(desk, step, box.files("lock") + box.files("keep") + box.files("delete"))
+
+
+def remove_and_undo(desk, box, report):
+    step = "delete to the Trash"
+    tree = desk.control(step, report, "tree", "Scan Report")
+    desk.key(KEY_HOME)
+    desk.wait(step, "the report's root selected", lambda: selected_cell(tree) == "[Scan Results]")
+    desk.menu(step, report, "Edit", "Delete...")
+    confirm = desk.wait_window(step, "Delete", "vlkernel")
+    total = sum(len(FIXTURE[rel][0]) for rel in box.files("delete"))
+    desk.control(step, confirm, "label",
+                 f"Remove {len(box.files('delete'))} delete tagged files consuming {total} Bytes in the entire report.")
+    method = desk.control(step, confirm, "combo box", "Send To Recycle Bin")
+    desk.screenshot("delete-confirmation")
+    desk.press_button(step, confirm, "Delete")
+    removal = desk.wait_window(step, "Removal Report", "vlkernel")
+    desk.screenshot("removal-report")
+    trashed = box.trashed()
+    for rel in box.files("delete"):
+        original = box.drive / rel
+        if original.exists():
+            desk.fail(step, f"{original} is still there after the removal")
+        if str(original) not in trashed:
+            desk.fail(step, f"the Trash holds no {original}; it holds {sorted(trashed)}")
+        if trashed[str(original)].read_bytes() != FIXTURE[rel][0]:
+            desk.fail(step, f"the Trash's copy of {original} differs from the file")
+    if len(trashed) != len(box.files("delete")):
+        desk.fail(step, f"the Trash holds more than the Delete-tagged files: {sorted(trashed)}")
+    box.check_unchanged(desk, step, box.files("lock") + box.files("keep"))
+
+    step = "undo the removal"
+    desk.press_button(step, removal, "Undo")
+    done = desk.wait_window(step, "Undo", "vlkernel")
+    desk.screenshot("undone")
+    box.check_unchanged(desk, step, list(FIXTURE))
+    left = box.trashed()
+    if left or any((box.trash / "files").iterdir()):
+        desk.fail(step, f"the Trash still holds files after the Undo: {sorted(left)}")
+    desk.press_button(step, done, "Okay")
+    desk.wait_gone(step, "Undo")
+
+
+def close_program(desk, box, report):
+    step = "close"
+    desk.menu(step, report, "File", "Close")
+    question = desk.wait_window(step, "Close", "vlkernel")
+    desk.control(step, question, "label", "Are you sure you want to close Velmora Professional Edition?")
+    desk.screenshot("close-question")
+    desk.press_button(step, question, "Yes")
+    desk.wait(step, "every program of the suite to end", lambda: not box.our_processes())
+    box.check_unchanged(desk, step, list(FIXTURE))
 
 
 def main():
@@ -422,7 +545,10 @@ def main():
                          stderr=subprocess.STDOUT, start_new_session=True)
         first_run(desk, box)
         wizard(desk)
-        scan_and_tag(desk)
+        report = scan_and_tag(desk)
+        lock_file(desk, box, report)
+        remove_and_undo(desk, box, report)
+        close_program(desk, box, report)
     except StepFailed as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
         log.flush()
