@@ -15,6 +15,7 @@ import signal
 import subprocess
 import sys
 import time
+import traceback
 import urllib.parse
 
 import gi
@@ -122,6 +123,10 @@ class Sandbox:
                     original = urllib.parse.unquote(line[len("Path="):])
                     found[original] = self.trash / "files" / entry.name[:-len(".trashinfo")]
         return found
+
+    def journal(self):
+        path = self.state / "velmora/removals"
+        return path.read_text(errors="replace") if path.is_file() else ""
 
     def check_unchanged(self, desk, step, rels):
         for rel in rels:
@@ -352,7 +357,7 @@ class Desktop:
         return path
 
 
-KEY_RIGHT, KEY_DOWN, KEY_HOME = 0xFF53, 0xFF54, 0xFF50
+KEY_RIGHT, KEY_DOWN, KEY_HOME, KEY_ESCAPE = 0xFF53, 0xFF54, 0xFF50, 0xFF1B
 
 
 def selected_cell(tree):
@@ -384,11 +389,14 @@ def first_run(desk, box):
             if name == "vlpro":
                 return ("vlpro", w)
         return None
-    desk.screenshot("version-check")
+    shot = False
     while True:
         kind, w = desk.wait(step, "the version check or the launcher's window", intro_or_question)
         if kind == "vlpro":
             break
+        if not shot:
+            desk.screenshot("version-check")
+            shot = True
         alert = desk.window("Connection Fail", "quenlo")
         if alert is not None:
             desk.press_button(step, alert, "No")
@@ -418,27 +426,55 @@ def first_run(desk, box):
     desk.press_button(step, intro, "Continue")
 
 
-def wizard(desk):
+BUTTON_ROLES = ("push button", "toggle button", "radio button", "check box", "page tab", "menu item")
+
+
+def list_buttons(desk, window, listing):
+    """The window's showing buttons (role and name), and the rows of each menu of its bar."""
+    if listing is None:
+        return
+    listing.append(f"{window.name!r} ({role_name(window)}):")
+    for acc in find_all(window, lambda a: role_name(a) in BUTTON_ROLES):
+        listing.append(f"    {role_name(acc):14} {acc.name!r}" + ("" if enabled(acc) else "  (disabled)"))
+    for bar in find_all(window, lambda a: role_name(a) == "menu bar"):
+        for header in children(bar):
+            if not enabled(header):
+                continue
+            desk.press("listing", header)
+            popup = desk.wait("listing", f"the menu {header.name!r}", lambda: next(iter(children(header)), None))
+            listing.append(f"  menu {header.name!r} ({role_name(popup)}):")
+            for row in children(popup):
+                if role_name(row) != "separator":
+                    listing.append(f"    {role_name(row):14} {row.name!r}" + ("" if enabled(row) else "  (disabled)"))
+            desk.key(KEY_ESCAPE)
+            desk.wait("listing", f"the menu {header.name!r} to close", lambda: not children(header))
+
+
+def wizard(desk, listing=None):
     step = "set-up wizard"
     title = "Velmora Professional Edition  - "
     page = desk.wait_window(step, title + "Welcome", "vlkernel")
     desk.screenshot("wizard-welcome")
+    list_buttons(desk, page, listing)
     desk.press_button(step, page, "Next  >>")
     page = desk.wait_window(step, title + "Clean Method", "vlkernel")
     custom = desk.control(step, page, "radio button", "Customized Search")
     desk.press(step, custom, "Toggle")
     desk.wait(step, "Customized Search chosen", lambda: states_of(custom).contains(pyatspi.STATE_CHECKED))
     desk.screenshot("wizard-customized")
+    list_buttons(desk, page, listing)
     desk.press_button(step, page, "Next  >>")
     page = desk.wait_window(step, title + "Search Criteria", "vlkernel")
     desk.screenshot("wizard-criteria")
+    list_buttons(desk, page, listing)
     desk.press_button(step, page, "Next  >>")
     page = desk.wait_window(step, title + "Drive Selection", "vlkernel")
     desk.screenshot("wizard-drives")
+    list_buttons(desk, page, listing)
     desk.press_button(step, page, "Begin Scan")
 
 
-def scan_and_tag(desk):
+def scan_and_tag(desk, listing=None):
     step = "scan and Tag Wizard"
     # The Tag Wizard opens by itself once the scan has built the report.
     tag = desk.wait_window(step, "Tag Wizard", "vlkernel", timeout=120)
@@ -450,6 +486,7 @@ def scan_and_tag(desk):
     desk.wait_gone(step, "Tag Wizard")
     report = desk.wait_window(step, "Scan Report", "vlkernel")
     desk.screenshot("report")
+    list_buttons(desk, report, listing)
     return report
 
 
@@ -457,12 +494,21 @@ def lock_file(desk, box, report):
     step = "lock a file"
     tree = desk.control(step, report, "tree", "Scan Report")
     # A click on the report's root, as a person starts: the window and the tree take the keys.
-    root = desk.wait(step, "the report's root entry", lambda: next(
-        (c for c in children(tree) if c.name == "[Scan Results]" and showing(c)), None))
-    desk.click(root)
-    # Into the scan's entries from the keyboard: its name, then open it and step onto its file.
-    desk.type_text("Rotated Log")
-    desk.wait(step, "the entry 'Rotated Log Files' selected", lambda: selected_cell(tree) == "Rotated Log Files")
+    # Then the scan's name typed, as the tree finds an entry; the letters must come close
+    # together, so a machine too busy for that gets another try.
+    for attempt in range(3):
+        root = desk.wait(step, "the report's root entry", lambda: next(
+            (c for c in children(tree) if c.name == "[Scan Results]" and showing(c)), None))
+        desk.click(root)
+        desk.type_text("Rotated Log")
+        try:
+            desk.wait(step, "the entry 'Rotated Log Files' selected",
+                      lambda: selected_cell(tree) == "Rotated Log Files", timeout=10 if attempt < 2 else STEP_TIMEOUT)
+            break
+        except StepFailed:
+            if attempt == 2:
+                raise
+            desk.key(KEY_HOME)
     desk.key(KEY_RIGHT)
     desk.key(KEY_DOWN)
     locked = box.drive / box.files("lock")[0]
@@ -503,6 +549,10 @@ def remove_and_undo(desk, box, report):
     if len(trashed) != len(box.files("delete")):
         desk.fail(step, f"the Trash holds more than the Delete-tagged files: {sorted(trashed)}")
     box.check_unchanged(desk, step, box.files("lock") + box.files("keep"))
+    journal = box.journal()
+    for rel in box.files("delete"):
+        if str(box.drive / rel) not in journal:
+            desk.fail(step, f"the removal journal does not record {rel}:\n{journal}")
 
     step = "undo the removal"
     desk.press_button(step, removal, "Undo")
@@ -512,6 +562,9 @@ def remove_and_undo(desk, box, report):
     left = box.trashed()
     if left or any((box.trash / "files").iterdir()):
         desk.fail(step, f"the Trash still holds files after the Undo: {sorted(left)}")
+    journal = box.journal()
+    if any(str(box.drive / rel) in journal for rel in box.files("delete")):
+        desk.fail(step, f"the removal journal still offers the restored files:\n{journal}")
     desk.press_button(step, done, "Okay")
     desk.wait_gone(step, "Undo")
 
@@ -544,15 +597,32 @@ def main():
         subprocess.Popen([str(box.program / "vlpro")], cwd=box.home, env=box.env, stdout=log,
                          stderr=subprocess.STDOUT, start_new_session=True)
         first_run(desk, box)
+        if args.dump:
+            listing = []
+            wizard(desk, listing)
+            scan_and_tag(desk, listing)
+            print("\n".join(listing))
+            return 0
+        print("first run: done", flush=True)
         wizard(desk)
+        print("set-up wizard: done", flush=True)
         report = scan_and_tag(desk)
+        print("scan and Tag Wizard: done", flush=True)
         lock_file(desk, box, report)
+        print("lock a file: done", flush=True)
         remove_and_undo(desk, box, report)
+        print("delete to the Trash and undo: done", flush=True)
         close_program(desk, box, report)
-    except StepFailed as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
+        print("close: done", flush=True)
+    except Exception as failure:
+        if isinstance(failure, StepFailed):
+            print(f"FAILED: {failure}", file=sys.stderr)
+        else:
+            traceback.print_exc()
+            print("Accessible windows:\n" + desk.dump(), file=sys.stderr)
         log.flush()
         print("Program output:\n" + (box.work / "programs.log").read_text(errors="replace"), file=sys.stderr)
+        print(f"Screenshots: {desk.shots}", file=sys.stderr)
         return 1
     finally:
         box.end_processes()
