@@ -476,8 +476,17 @@ def wizard(desk, listing=None):
 
 def scan_and_tag(desk, listing=None):
     step = "scan and Tag Wizard"
-    # The Tag Wizard opens by itself once the scan has built the report.
-    tag = desk.wait_window(step, "Tag Wizard", "vlkernel", timeout=120)
+    # The scan window may come and go quicker than a look at it; the Tag Wizard opens by
+    # itself once the scan has built the report.
+    seen = set()
+    def tag_wizard():
+        for name, w in desk.windows():
+            if (name == "vlkernel" and w.name not in seen and w.name not in ("Scan Report", "Legend", "Tag Wizard")
+                    and not w.name.startswith("Velmora Professional Edition  - ")):
+                seen.add(w.name)
+                desk.screenshot("scanning")
+        return desk.window("Tag Wizard", "vlkernel")
+    tag = desk.wait(step, "the window 'Tag Wizard'", tag_wizard, timeout=120)
     desk.screenshot("tag-wizard")
     desk.press_button(step, tag, "Begin")
     desk.control(step, tag, "label", "Search Complete.")
@@ -577,6 +586,7 @@ def close_program(desk, box, report):
     desk.screenshot("close-question")
     desk.press_button(step, question, "Yes")
     desk.wait(step, "every program of the suite to end", lambda: not box.our_processes())
+    desk.screenshot("closed")
     box.check_unchanged(desk, step, list(FIXTURE))
 
 

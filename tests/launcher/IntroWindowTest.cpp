@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -87,6 +88,28 @@ private slots:
         QCOMPARE(starting.count(), 1);
         QCOMPARE(whenActing, PictureState::Pressed);   // the pressed image was up before the action
         QCOMPARE(states.State(0), PictureState::Normal);
+    }
+
+    void aScreenReaderReadsTheTitleAndPressesContinue()
+    {
+        Harness h;
+        h.window.ShowWelcome();
+        QAccessibleInterface* title = QAccessible::queryAccessibleInterface(const_cast<EmbossedLabel*>(h.window.Title()));
+        QVERIFY(title);
+        QCOMPARE(title->role(), QAccessible::StaticText);
+        QCOMPARE(title->text(QAccessible::Name), QString("Welcome to Velmora Professional"));
+        QAccessibleInterface* next = QAccessible::queryAccessibleInterface(h.window.ButtonWidget(frmIntro::ContinueButton));
+        QVERIFY(next && next->actionInterface());
+        QCOMPARE(next->role(), QAccessible::Button);
+        QCOMPARE(next->text(QAccessible::Name), QString("Continue"));
+
+        // No pointer over it: the press highlights the button itself, and comes after the reply.
+        QSignalSpy starting(&h.window, &frmIntro::actionStarting);
+        next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(starting.count(), 0);
+        QTRY_COMPARE(starting.count(), 1);
+        QTRY_COMPARE(h.window.Page(), 3);
+        QCOMPARE(title->text(QAccessible::Name), QString("Completed Finalizing Settings"));
     }
 
     void firstRunGoesThroughEveryPageAndCloseStartsTheMainProgramOnce()

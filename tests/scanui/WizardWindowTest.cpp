@@ -1,6 +1,7 @@
 // The scan set-up wizard as the user drives it: its pages, its Next button, the settings it
 // reads and writes, the scans it activates and the drive list.
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -85,7 +86,18 @@ void Click(orlunde::Btn* button)
     button->DoClick();
 }
 
-// Plays clicks on the window: N Next, B Back, s/c/q the Safe, Customized and Quick options.
+// An option checked the way a screen reader checks it: its "Toggle" action, no click.
+void ToggleForReader(QAbstractButton* option)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(option);
+    QVERIFY(face && face->actionInterface());
+    face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCoreApplication::processEvents();
+    QVERIFY(option->isChecked());
+}
+
+// Plays clicks on the window: N Next, B Back, s/c/q the Safe, Customized and Quick options,
+// C Customized through its accessible "Toggle".
 void Play(frmMain& wizard, const char* script)
 {
     for (const char* p = script; *p; ++p) {
@@ -95,6 +107,7 @@ void Play(frmMain& wizard, const char* script)
         case 's': wizard.SearchModeOption(SearchMode::Safe)->click(); break;
         case 'c': wizard.SearchModeOption(SearchMode::Customized)->click(); break;
         case 'q': wizard.SearchModeOption(SearchMode::Quick)->click(); break;
+        case 'C': ToggleForReader(wizard.SearchModeOption(SearchMode::Customized)); break;
         default: QFAIL("unknown step");
         }
     }
@@ -125,6 +138,7 @@ private slots:
         QTest::newRow("safe skips the criteria") << "NN" << 4 << kBeginScanCaption;
         QTest::newRow("and back again") << "NNB" << 2 << kNextCaption;
         QTest::newRow("customized shows them") << "NcN" << 3 << kNextCaption;
+        QTest::newRow("customized by a screen reader") << "NCN" << 3 << kNextCaption;
         QTest::newRow("customized back from the drives") << "NcNNB" << 3 << kNextCaption;
         QTest::newRow("quick makes Next begin") << "Nq" << 2 << kBeginScanCaption;
     }
@@ -234,6 +248,9 @@ private slots:
         QVERIFY(list->topLevelItem(2)->text(1).isEmpty());   // not asked until clicked
         wizard.DriveOptionButton(DriveOption::LocalAndNetwork)->click();
         QCOMPARE(ticks(), QStringLiteral("xx."));
+        ToggleForReader(wizard.DriveOptionButton(DriveOption::AllLocal));
+        QCOMPARE(ticks(), QStringLiteral("x.."));
+        wizard.DriveOptionButton(DriveOption::LocalAndNetwork)->click();
 
         list->topLevelItem(2)->setCheckState(0, Qt::Checked);
         QCOMPARE(list->topLevelItem(2)->text(1), QStringLiteral("N/A"));
