@@ -37,14 +37,15 @@ class StepFailed(Exception):
 
 # Files of the fixture drive, with what the shipped scan definitions and the Tag Wizard's
 # defaults make of them: "delete" files are found at a safety of 70 % or more and go to the
-# Trash, "lock" is the file the test locks by hand, "keep" files must not move.
+# Trash, "lock" is the file the test locks by hand, "wizard-lock" is found at 0 % and locked
+# by the Tag Wizard (its Lock range ends at 10 %), "keep" files must not move.
 FIXTURE = {
     "work/report.tmp": (b"scratch of a report run\n", "delete"),
     "work/project/build.temp": (b"\x00\x01partial build output\xff\n", "delete"),
     "logs/app.log.1": (b"rotated log line\n" * 40, "lock"),
     "work/notes.txt~": (b"an editor's backup\n", "keep"),
     "work/notes.txt": (b"the user's own notes\n", "keep"),
-    "Temp/session.tmp": (b"s" * 3000, "keep"),
+    "Temp/session.tmp": (b"s" * 3000, "wizard-lock"),
 }
 
 
@@ -123,6 +124,15 @@ class Sandbox:
                     original = urllib.parse.unquote(line[len("Path="):])
                     found[original] = self.trash / "files" / entry.name[:-len(".trashinfo")]
         return found
+
+    def entry(self, rel):
+        """The file's path as the report shows it: on drive C:, Windows-style."""
+        return "C:\\" + rel.replace("/", "\\")
+
+    def lock_list(self):
+        # The per-user install's program folder is writable: the list lives beside the programs.
+        path = self.program / "hidlist.dat"
+        return path.read_text(errors="replace") if path.is_file() else ""
 
     def journal(self):
         path = self.state / "velmora/removals"
@@ -474,7 +484,7 @@ def wizard(desk, listing=None):
     desk.press_button(step, page, "Begin Scan")
 
 
-def scan_and_tag(desk, listing=None):
+def scan_and_tag(desk, box, listing=None):
     step = "scan and Tag Wizard"
     # The scan window may come and go quicker than a look at it; the Tag Wizard opens by
     # itself once the scan has built the report.
@@ -491,6 +501,10 @@ def scan_and_tag(desk, listing=None):
     desk.press_button(step, tag, "Begin")
     desk.control(step, tag, "label", "Search Complete.")
     desk.screenshot("tag-wizard-done")
+    lock_list = box.lock_list()
+    for rel in box.files("wizard-lock"):
+        if box.entry(rel).lower() not in lock_list.lower():
+            desk.fail(step, f"the Tag Wizard's lock of {rel} is not in the lock list:\n{lock_list}")
     desk.press_button(step, tag, "Close")
     desk.wait_gone(step, "Tag Wizard")
     report = desk.wait_window(step, "Scan Report", "vlkernel")
@@ -520,15 +534,12 @@ def lock_file(desk, box, report):
             desk.key(KEY_HOME)
     desk.key(KEY_RIGHT)
     desk.key(KEY_DOWN)
-    locked = box.drive / box.files("lock")[0]
-    entry = "C:\\" + str(locked.relative_to(box.drive)).replace("/", "\\")
+    entry = box.entry(box.files("lock")[0])
     desk.wait(step, f"the file entry {entry!r} selected", lambda: selected_cell(tree) == entry)
     desk.menu(step, report, "Edit", "Lock File")
-    hidlist = box.program / "hidlist.dat"
-    desk.wait(step, "the lock list to hold the file",
-              lambda: hidlist.is_file() and entry.lower() in hidlist.read_text(errors="replace").lower())
+    desk.wait(step, "the lock list to hold the file", lambda: entry.lower() in box.lock_list().lower())
     desk.screenshot("file-locked")
-    box.check_unchanged(desk, step, box.files("lock") + box.files("keep") + box.files("delete"))
+    box.check_unchanged(desk, step, list(FIXTURE))
 
 
 def remove_and_undo(desk, box, report):
@@ -541,7 +552,7 @@ def remove_and_undo(desk, box, report):
     total = sum(len(FIXTURE[rel][0]) for rel in box.files("delete"))
     desk.control(step, confirm, "label",
                  f"Remove {len(box.files('delete'))} delete tagged files consuming {total} Bytes in the entire report.")
-    method = desk.control(step, confirm, "combo box", "Send To Recycle Bin")
+    desk.control(step, confirm, "combo box", "Send To Recycle Bin")   # the method a first run offers
     desk.screenshot("delete-confirmation")
     desk.press_button(step, confirm, "Delete")
     removal = desk.wait_window(step, "Removal Report", "vlkernel")
@@ -557,7 +568,7 @@ def remove_and_undo(desk, box, report):
             desk.fail(step, f"the Trash's copy of {original} differs from the file")
     if len(trashed) != len(box.files("delete")):
         desk.fail(step, f"the Trash holds more than the Delete-tagged files: {sorted(trashed)}")
-    box.check_unchanged(desk, step, box.files("lock") + box.files("keep"))
+    box.check_unchanged(desk, step, box.files("lock") + box.files("wizard-lock") + box.files("keep"))
     journal = box.journal()
     for rel in box.files("delete"):
         if str(box.drive / rel) not in journal:
@@ -597,6 +608,8 @@ def main():
     parser.add_argument("--dump", action="store_true",
                         help="list the buttons of the set-up wizard and the report window")
     args = parser.parse_args()
+    # A stop from outside still ends the programs (the clean-up runs on the way out).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
     box = Sandbox(args.work, args.build)
     box.create()
@@ -610,13 +623,13 @@ def main():
         if args.dump:
             listing = []
             wizard(desk, listing)
-            scan_and_tag(desk, listing)
+            scan_and_tag(desk, box, listing)
             print("\n".join(listing))
             return 0
         print("first run: done", flush=True)
         wizard(desk)
         print("set-up wizard: done", flush=True)
-        report = scan_and_tag(desk)
+        report = scan_and_tag(desk, box)
         print("scan and Tag Wizard: done", flush=True)
         lock_file(desk, box, report)
         print("lock a file: done", flush=True)
