@@ -513,8 +513,8 @@ def scan_and_tag(desk, box, listing=None):
     return report
 
 
-def lock_file(desk, box, report):
-    step = "lock a file"
+def select_file(desk, box, report, step):
+    """Selects the file to lock in the report tree, from the keyboard; its entry's text."""
     tree = desk.control(step, report, "tree", "Scan Report")
     # A click on the report's root, as a person starts: the window and the tree take the keys.
     # Then the scan's name typed, as the tree finds an entry; the letters must come close
@@ -536,6 +536,12 @@ def lock_file(desk, box, report):
     desk.key(KEY_DOWN)
     entry = box.entry(box.files("lock")[0])
     desk.wait(step, f"the file entry {entry!r} selected", lambda: selected_cell(tree) == entry)
+    return entry
+
+
+def lock_file(desk, box, report):
+    step = "lock a file"
+    entry = select_file(desk, box, report, step)
     desk.menu(step, report, "Edit", "Lock File")
     desk.wait(step, "the lock list to hold the file", lambda: entry.lower() in box.lock_list().lower())
     desk.screenshot("file-locked")
@@ -623,7 +629,12 @@ def main():
         if args.dump:
             listing = []
             wizard(desk, listing)
-            scan_and_tag(desk, box, listing)
+            report = scan_and_tag(desk, box, listing)
+            legend = desk.wait_window("listing", "Legend", "vlkernel")
+            list_buttons(desk, legend, listing)
+            select_file(desk, box, report, "listing")
+            listing.append("With a file selected:")
+            list_buttons(desk, report, listing)
             print("\n".join(listing))
             return 0
         print("first run: done", flush=True)
