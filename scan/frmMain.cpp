@@ -66,22 +66,12 @@ frmMain::frmMain(const WizardContext& context, const QImage& side, QWidget* pare
     rule->setFrameShadow(QFrame::Sunken);
     rule->setGeometry(kMargin, kButtonTop - 10, kWidth - 2 * kMargin, 2);
 
-    const struct {
-        const char* caption;
-        const char* toolTip;
-    } buttons[] = {
-        {"&Cancel", "Cancel Wizard"},
-        {"<<  &Back", "Reverse to previous step"},
-        {kNextCaption, "Move forward to next step"},
-        {"&Advanced", "Advanced customizations"},
-        {"&Save Default", "Save current settings as the default"},
-        {"&Default", "Restore Default settings"},
-    };
-    for (int i = 0; i < 6; ++i) {
-        buttons_[i] = new orlunde::Btn(this);
-        buttons_[i]->SetCaption(QString::fromLatin1(buttons[i].caption));
-        buttons_[i]->setToolTip(QString::fromLatin1(buttons[i].toolTip));
-    }
+    // The pages first, then the buttons below them: Tab starts at the first control made, and
+    // Qt's Tab order is a ring that setTabOrder can turn but not start elsewhere.
+    BuildPages();
+    buttons_[0] = MakeButton(0, this);
+    buttons_[1] = MakeButton(1, this);
+    buttons_[2] = MakeButton(2, this);
     buttons_[0]->move(kPageLeft, kButtonTop);
     buttons_[1]->move(kWidth - kMargin - 2 * 71 - 6, kButtonTop);
     buttons_[2]->move(kWidth - kMargin - 71, kButtonTop);
@@ -89,7 +79,6 @@ frmMain::frmMain(const WizardContext& context, const QImage& side, QWidget* pare
     connect(buttons_[1], &orlunde::Btn::Click, this, [this] { GoToPage(flow_.Page() - 1, -1); });
     connect(buttons_[2], &orlunde::Btn::Click, this, [this] { NextClicked(); });
 
-    BuildPages();
     // Enabled once the program provides the advanced settings.
     buttons_[3]->SetEnabled(false);
     connect(buttons_[3], &orlunde::Btn::Click, this, [this] {
@@ -114,6 +103,25 @@ void frmMain::SetAdvancedHandler(std::function<void(int tabIndex)> handler)
     buttons_[3]->SetEnabled(bool(advanced_));
 }
 
+orlunde::Btn* frmMain::MakeButton(int index, QWidget* parent)
+{
+    static const struct {
+        const char* caption;
+        const char* toolTip;
+    } buttons[] = {
+        {"&Cancel", "Cancel Wizard"},
+        {"<<  &Back", "Reverse to previous step"},
+        {kNextCaption, "Move forward to next step"},
+        {"&Advanced", "Advanced customizations"},
+        {"&Save Default", "Save current settings as the default"},
+        {"&Default", "Restore Default settings"},
+    };
+    auto* button = new orlunde::Btn(parent);
+    button->SetCaption(QString::fromLatin1(buttons[index].caption));
+    button->setToolTip(QString::fromLatin1(buttons[index].toolTip));
+    return button;
+}
+
 void frmMain::BuildPages()
 {
     const QRect area(kPageLeft, kMargin, kPageWidth, kPageHeight);
@@ -135,7 +143,7 @@ void frmMain::BuildPages()
     lstSearch_->setGeometry(0, 20, kPageWidth, kPageHeight - 20 - 64);
     connect(lstSearch_, &QListWidget::itemChanged, this, &frmMain::CategoryChanged);
     // "&Save Default" and "&Default" under the list, "&Advanced" with its note below them.
-    for (int i : {3, 4, 5}) buttons_[i]->setParent(pages_[2]);
+    for (int i : {4, 5, 3}) buttons_[i] = MakeButton(i, pages_[2]);
     buttons_[4]->move(kPageWidth - 2 * 71 - 6, kPageHeight - 56);
     buttons_[5]->move(kPageWidth - 71, kPageHeight - 56);
     buttons_[3]->move(0, kPageHeight - 26);

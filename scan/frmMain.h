@@ -89,6 +89,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    orlunde::Btn* MakeButton(int index, QWidget* parent);
     void BuildPages();
     QWidget* BuildMethodPage();
     QWidget* BuildDrivePage();

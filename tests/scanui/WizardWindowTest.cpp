@@ -275,14 +275,32 @@ private slots:
         QVERIFY(s.crash.records.empty());
     }
 
-    void tabReachesEveryControl()
+    // On every page Tab reads the page's controls top to bottom, then the buttons below the
+    // pages as they stand, left to right.
+    void tabReadsThePageThenTheButtons()
     {
         Setup s;
         frmMain wizard({s.registry, s.store, s.settings, s.folders, s.crash}, QImage());
+        wizard.SetAdvancedHandler([](int) {});
         wizard.ShowWizard();
-        const vl::test::TabChain chain = vl::test::WalkTabChain(&wizard);
-        QVERIFY2(chain.unreachable.isEmpty(), qPrintable(chain.unreachable.join(", ")));
-        QCOMPARE(chain.visits, (QStringList{"Cancel", "Next  >>", "Skip this screen in the future."}));
+        const struct {
+            const char* steps;   // from the page before
+            QStringList visits;
+        } pages[] = {
+            {"", {"Skip this screen in the future.", "Cancel", "Next  >>"}},
+            {"N", {"Safe Search", "Quick Search", "Customized Search", "Cancel", "<<  Back", "Next  >>"}},
+            {"cN",
+             {"QListWidget", "Save Default", "Default", "Advanced", "Cancel", "<<  Back", "Next  >>"}},
+            {"N",
+             {"All Local Hard Disk Drives", "All Local and Network Hard Disk Drives",
+              "Only the drives selected below:", "QTreeWidget", "Cancel", "<<  Back", "Begin Scan"}},
+        };
+        for (const auto& page : pages) {
+            Play(wizard, page.steps);
+            const vl::test::TabChain chain = vl::test::WalkTabChain(&wizard);
+            QVERIFY2(chain.unreachable.isEmpty(), qPrintable(chain.unreachable.join(", ")));
+            QCOMPARE(chain.visits, page.visits);
+        }
     }
 };
 

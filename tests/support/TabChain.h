@@ -39,6 +39,14 @@ inline bool IsControl(QWidget* w)
            w->inherits("orlunde::Btn");
 }
 
+// A part of another control (a view's header) is reached with that control.
+inline bool PartOfAControl(QWidget* w)
+{
+    for (QWidget* up = w->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        if (IsControl(up)) return true;
+    return false;
+}
+
 inline bool Usable(QWidget* w)
 {
     return w->isVisibleTo(w->window()) && w->isEnabled();
@@ -59,7 +67,7 @@ inline TabChain WalkTabChain(QWidget* window)
     } while (w != window);
     for (QWidget* child : window->findChildren<QWidget*>())
         if (child->window() == window && IsControl(child) && Usable(child) && !visited.contains(child) &&
-            !(child->focusPolicy() & Qt::TabFocus))
+            !(child->focusPolicy() & Qt::TabFocus) && !PartOfAControl(child))
             chain.unreachable << ControlName(child);
     return chain;
 }
