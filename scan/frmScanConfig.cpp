@@ -95,8 +95,10 @@ frmScanConfig::frmScanConfig(ScanConfigContext context, QWidget* parent)
         {"&Apply", "Apply changes"},
         {"&Cancel", "Restore last applied changes and close dialogue"},
     };
+    // Made without a parent: the layouts below give each its place, and with it its place in
+    // the Tab order, which reads the category side, the scan's panel, then the buttons below.
     for (int i = 0; i < 5; ++i) {
-        buttons_[i] = new orlunde::Btn(this);
+        buttons_[i] = new orlunde::Btn;
         buttons_[i]->SetCaption(QString::fromLatin1(buttons[i].caption));
         buttons_[i]->setToolTip(QString::fromLatin1(buttons[i].toolTip));
     }
@@ -191,6 +193,7 @@ QWidget* frmScanConfig::BuildScanSide()
     lblTipLocation_ = new QLabel;
     txtScanLocation_ = new QLineEdit;
     txtScanLocation_->setReadOnly(true);
+    lblTipLocation_->setBuddy(txtScanLocation_);   // names the field for a screen reader
     auto* folderButtons = new QHBoxLayout;
     folderButtons->addStretch();
     folderButtons->addWidget(buttons_[0]);

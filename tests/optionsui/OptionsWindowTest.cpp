@@ -14,6 +14,7 @@
 #include "kernel/KernelSettings.h"
 #include "kernel/SettingsStore.h"
 #include "options/frmOptions.h"
+#include "support/TabChain.h"
 #include "scan/DirFind.h"
 #include "platform/FileSystem.h"
 #include "support/ScriptedMessages.h"
@@ -83,6 +84,7 @@ private slots:
     void userDefinedColourFromTheSliders();
     void addFolderBrowsesWithoutMarkerChecks();
     void aListThatCannotBeWrittenKeepsTheWindowOpen();
+    void tabReadsEachPageThenTheButtons();
 };
 
 void OptionsWindowTest::tabsAndTheirTips()
@@ -236,8 +238,28 @@ void OptionsWindowTest::addFolderBrowsesWithoutMarkerChecks()
     QVERIFY(s.messages.presenter.shown.empty());
 }
 
+// On each page Tab reads the page's tab, its controls, then the buttons below the pages.
+void OptionsWindowTest::tabReadsEachPageThenTheButtons()
+{
+    Setup s;
+    auto w = s.Window();
+    w->show();
+    const QStringList buttons{"Okay", "Cancel", "Apply"};
+    const QStringList pages[] = {
+        {"Report", "System Default", "Automatically mark categories read when viewed."},   // sliders off
+        {"System"},
+        {"Exclusions", "QTreeWidget", "Add File", "Add Folder", "Remove"},
+        {"Scans", "Average Scan / Good System Performance", "QSlider"},
+    };
+    for (int page = 0; page < 4; ++page) {
+        w->Tabs()->setCurrentIndex(page);
+        const vl::test::TabChain chain = vl::test::WalkTabChain(w.get());
+        QVERIFY2(chain.unreachable.isEmpty(), qPrintable(chain.unreachable.join(", ")));
+        QCOMPARE(chain.visits, pages[page] + buttons);
+    }
+}
+
 } // namespace vl::options
 
 QTEST_MAIN(vl::options::OptionsWindowTest)
 #include "OptionsWindowTest.moc"
-

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "controls/Btn.h"
+#include "support/TabChain.h"
 #include "controls/Pgs.h"
 #include "kernel/EmbossedLabel.h"
 #include "kernel/frmMsgBox.h"
@@ -93,6 +94,9 @@ void RemovalWindowTest::methodIsSavedEvenOnCancel()
     connect(&windows, &RemovalWindows::ConfirmationShown, this, [&] {
         QComboBox* list = windows.Confirmation()->cmbRemove();
         QCOMPARE(list->currentText(), QStringLiteral("Send To Recycle Bin"));
+        const vl::test::TabChain chain = vl::test::WalkTabChain(windows.Confirmation());
+        QVERIFY(chain.unreachable.isEmpty());
+        QCOMPARE(chain.visits, (QStringList{"Send To Recycle Bin", "Delete", "Cancel"}));
         list->setCurrentIndex(0);
         emit list->activated(0);
         Press(windows.Confirmation()->Button(1));

@@ -18,6 +18,7 @@
 #include "scan/ScanFixture.h"
 #include "scan/frmScan.h"
 #include "scan/frmScanConfig.h"
+#include "support/TabChain.h"
 
 using namespace vl;
 using namespace vl::scan;
@@ -150,6 +151,29 @@ private slots:
         QVERIFY(!w.DoCategory()->isChecked());
         QCOMPARE(f.Ticks(), QStringLiteral(".."));
         QCOMPARE(w.ScanTitle()->text(), QStringLiteral("No scan selected"));
+    }
+
+    // Tab reads the category side, then the scan's panel (its field named by the label above
+    // it), then the buttons below.
+    void tabReadsTheSidesThenTheButtons()
+    {
+        ConfigWindow f;
+        frmScanConfig& w = f.Open();
+        const QStringList category{w.Tabs()->tabText(0), "Perform these scans", "QListWidget"};
+        const QStringList buttons{"Okay", "Apply", "Cancel"};
+        const struct {
+            int row;
+            QStringList panel;
+        } rows[] = {
+            {0, {}},   // no configurable options
+            {2, {"Editor Caches Folder:", "Auto Find", "Browse"}},
+        };
+        for (const auto& r : rows) {
+            w.ScanList()->setCurrentRow(r.row);
+            const vl::test::TabChain chain = vl::test::WalkTabChain(&w);
+            QVERIFY2(chain.unreachable.isEmpty(), qPrintable(chain.unreachable.join(", ")));
+            QCOMPARE(chain.visits, category + r.panel + buttons);
+        }
     }
 
     void cancelReturnsToTheLastAppliedState()
