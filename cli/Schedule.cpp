@@ -108,6 +108,26 @@ bool UnitsInstalled(const std::vector<std::string>& folders)
     return false;
 }
 
+bool UserManagerReachable(const std::string& runtimeFolder, const std::string& busAddress)
+{
+    if (!busAddress.empty()) return true;
+    if (runtimeFolder.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path runtime(runtimeFolder);
+    return std::filesystem::exists(runtime / "systemd/private", ec) || std::filesystem::exists(runtime / "bus", ec);
+}
+
+std::string NoUserManagerText(const std::string& retry)
+{
+    return "no systemd user instance answers in this session, so nothing was scheduled or changed.\n"
+           "Scheduled clean-ups are a systemd user timer, and this session has no $XDG_RUNTIME_DIR with your "
+           "user's manager in it, nor a session bus (as after su or sudo, or in a container).\n"
+           "To get one: log in as this user on the desktop or over ssh, so that systemd-logind starts your user "
+           "instance (\"loginctl user-status\" shows it); for runs while you are not logged in, also run "
+           "\"loginctl enable-linger\" once. Then run \"" +
+           retry + "\" again.";
+}
+
 bool ApplySchedule(const SchedulePlan& plan, const std::function<int(const std::vector<std::string>&)>& run,
                    std::string& error)
 {
@@ -134,6 +154,7 @@ bool ApplySchedule(const SchedulePlan& plan, const std::function<int(const std::
             std::string line;
             for (const std::string& word : command) line += (line.empty() ? "" : " ") + word;
             error = line + " failed (status " + std::to_string(status) + ")";
+            if (status == 127) error += ": systemctl was not found; scheduled clean-ups need systemd";
             return false;
         }
     }

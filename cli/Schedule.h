@@ -53,6 +53,15 @@ std::vector<std::string> InstalledUnitFolders();
 // True when one of `folders` holds the timer.
 bool UnitsInstalled(const std::vector<std::string>& folders);
 
+// Whether "systemctl --user" can reach the user's service manager: through its private socket
+// in the runtime folder ($XDG_RUNTIME_DIR), or through the user's bus (`busAddress`, the
+// environment's DBUS_SESSION_BUS_ADDRESS, or "bus" in the runtime folder). With neither there
+// is no systemd user instance here to hand the timer to.
+bool UserManagerReachable(const std::string& runtimeFolder, const std::string& busAddress);
+// Why nothing could be scheduled without a user instance, and how to get one; `retry` is the
+// command to run once there is.
+std::string NoUserManagerText(const std::string& retry);
+
 // Writes and removes the plan's files, then runs its commands through `run` (which returns
 // the exit status). False at the first failure, with the reason.
 bool ApplySchedule(const SchedulePlan& plan, const std::function<int(const std::vector<std::string>&)>& run,

@@ -5,6 +5,7 @@
 // 130 cancelled.
 
 #include <clocale>
+#include <cstdlib>
 #include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -89,6 +90,16 @@ int Schedule(const Config& config)
 {
     std::string error;
     const ScheduleChoice choice = *config.schedule;
+    // Checked before anything is saved or written, so a failed attempt leaves no half of it.
+    const auto environment = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    if (!UserManagerReachable(environment("XDG_RUNTIME_DIR"), environment("DBUS_SESSION_BUS_ADDRESS"))) {
+        const char* names[] = {"daily", "weekly", "off"};
+        std::cerr << "vlscan: " << NoUserManagerText(std::string("vlscan --schedule ") + names[int(choice)]) << "\n";
+        return kErrors;
+    }
     if (choice != ScheduleChoice::Off) {
         SettingsStore store;
         if (!WriteSetting(store, kScheduleMethodKey, MethodName(config.method), &error)) {

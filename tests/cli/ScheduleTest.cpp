@@ -132,6 +132,33 @@ TEST(Schedule, ApplyingWritesRemovesAndStopsAtAFailedCommand)
     EXPECT_FALSE(ApplySchedule(PlanSchedule({ScheduleChoice::Off, units.string(), false, "/x/vlscan"}), refuse, error));
     EXPECT_EQ(error, "systemctl --user disable --now velmora-clean.timer failed (status 5)");
     EXPECT_EQ(ran.size(), 1u) << "nothing runs after a failure";
+    auto missing = [](const std::vector<std::string>&) { return 127; };
+    EXPECT_FALSE(ApplySchedule(PlanSchedule({ScheduleChoice::Off, units.string(), false, "/x/vlscan"}), missing, error));
+    EXPECT_NE(error.find("systemctl was not found"), std::string::npos) << error;
+}
+
+TEST(Schedule, AUserManagerIsReachableThroughItsSocketOrTheUserBus)
+{
+    vl::test::TestHome home;
+    const fs::path bare = home.Root() / "bare", managed = home.Root() / "managed", bussed = home.Root() / "bussed";
+    fs::create_directories(bare);
+    vl::test::TestHome::WriteFile(managed / "systemd/private", "");
+    vl::test::TestHome::WriteFile(bussed / "bus", "");
+    const struct {
+        std::string runtime, bus;
+        bool reachable;
+    } cases[] = {
+        {"", "", false},                                   // su, sudo, a container
+        {bare.string(), "", false},                        // a runtime folder without a manager
+        {managed.string(), "", true},
+        {bussed.string(), "", true},
+        {"", "unix:path=/run/user/1000/bus", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UserManagerReachable(c.runtime, c.bus), c.reachable) << "'" << c.runtime << "' '" << c.bus << "'";
+    const std::string text = NoUserManagerText("vlscan --schedule daily");
+    EXPECT_NE(text.find("nothing was scheduled or changed"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"vlscan --schedule daily\" again"), std::string::npos) << text;
 }
 
 TEST(Schedule, ChoicesAndInstalledUnits)

@@ -215,14 +215,29 @@ TEST_F(Vlscan, ScheduleTurnsTheTimerOnAndTheScheduledRunTrashesWithTheSavedMetho
     const fs::path bin = home.Root() / "bin", calls = home.Root() / "systemctl.log";
     vl::test::TestHome::WriteFile(bin / "systemctl", "#!/bin/sh\necho \"$*\" >> " + Quoted(calls.string()) + "\n");
     fs::permissions(bin / "systemctl", fs::perms::owner_all);
-    const std::string path = "PATH=" + Quoted(bin.string() + ":" + std::getenv("PATH"));
+    const std::string path = "env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS PATH=" +
+                             Quoted(bin.string() + ":" + std::getenv("PATH"));
+    const fs::path units = home.Home() / ".config/systemd/user";
 
-    Result on = Run("--schedule weekly -m custom", path);
+    // Without a user instance to hand the timer to: said so, with the way to get one, and
+    // nothing saved, written or run.
+    Result none = Run("--schedule weekly -m custom", path);
+    EXPECT_EQ(none.code, 1);
+    for (const char* needed : {"no systemd user instance", "loginctl enable-linger", "\"vlscan --schedule weekly\""})
+        EXPECT_NE(none.err.find(needed), std::string::npos) << none.err;
+    EXPECT_FALSE(fs::exists(calls));
+    EXPECT_FALSE(fs::exists(units));
+    EXPECT_EQ(ReadText(home.Home() / ".config/velmora/settings").find("custom"), std::string::npos);
+
+    // The user manager's socket in the runtime folder, as a login session has it.
+    const fs::path runtime = home.Root() / "runtime";
+    vl::test::TestHome::WriteFile(runtime / "systemd/private", "");
+    const std::string session = path + " XDG_RUNTIME_DIR=" + Quoted(runtime.string());
+    Result on = Run("--schedule weekly -m custom", session);
     ASSERT_EQ(on.code, 0) << on.err;
     EXPECT_NE(on.out.find("weekly clean-up (custom method"), std::string::npos) << on.out;
     EXPECT_EQ(ReadText(calls), "--user daemon-reload\n--user enable --now velmora-clean.timer\n"
                                "--user restart velmora-clean.timer\n");
-    const fs::path units = home.Home() / ".config/systemd/user";
     EXPECT_EQ(ReadText(units / "velmora-clean.timer.d/schedule.conf"), "[Timer]\nOnCalendar=\nOnCalendar=weekly\n");
     if (!vl::cli::UnitsInstalled(vl::cli::InstalledUnitFolders())) {
         EXPECT_NE(ReadText(units / "velmora-clean.service").find("ExecStart=\"" + (program / "vlscan").string() + "\""),
@@ -251,7 +266,7 @@ TEST_F(Vlscan, ScheduleTurnsTheTimerOnAndTheScheduledRunTrashesWithTheSavedMetho
     EXPECT_TRUE(fs::exists(fixture / "notes.txt"));
 
     fs::remove(calls);
-    ASSERT_EQ(Run("--schedule off", path).code, 0);
+    ASSERT_EQ(Run("--schedule off", session).code, 0);
     EXPECT_EQ(ReadText(calls), "--user disable --now velmora-clean.timer\n--user daemon-reload\n");
     EXPECT_FALSE(fs::exists(units / "velmora-clean.timer.d/schedule.conf"));
 }
