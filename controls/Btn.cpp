@@ -226,10 +226,12 @@ void Btn::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, shown_);
-    if (hasFocus()) {
-        // The keyboard's place: a dotted line inside the face's edge.
-        p.setPen(QPen(QColor(255, 255, 255), 1, Qt::DotLine));
-        p.drawRect(rect().adjusted(3, 3, -4, -5));
+    if (!hasFocus()) return;
+    // Inside the face's edge: the captioned face's inner panel, the round face's rim.
+    if (style_ == ButtonStyles::Normal) {
+        DrawFocusMark(p, QRect(3, 3, 64, 14), palette());
+    } else {
+        DrawFocusMark(p, QRect(2, 2, 20, 17), palette(), true);
     }
 }
 

@@ -144,4 +144,20 @@ QFont ControlFont(bool bold)
     return font;
 }
 
+void DrawFocusMark(QPainter& painter, const QRect& box, const QPalette& palette, bool oval)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(palette.color(QPalette::Highlight), 1, Qt::DotLine));
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(palette.color(QPalette::HighlightedText));
+    if (oval) {
+        painter.drawEllipse(box);
+    } else {
+        painter.drawRect(box);
+    }
+    painter.restore();
+}
+
 } // namespace orlunde

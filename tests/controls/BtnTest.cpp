@@ -259,6 +259,52 @@ private slots:
         Btn::SetSoundPlayer(nullptr);
     }
 
+    // The focused button shows a dotted line in the palette's highlight colours, a captioned
+    // face along its inner panel and a round one along its rim; it goes with the focus.
+    void focusMarkFollowsThePaletteAndTheFocus_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::newRow("captioned") << int(Btn::ButtonStyles::Normal);
+        QTest::newRow("round") << int(Btn::ButtonStyles::Round);
+        QTest::newRow("check") << int(Btn::ButtonStyles::CheckBox);
+    }
+    void focusMarkFollowsThePaletteAndTheFocus()
+    {
+        QFETCH(int, style);
+        const QColor dots(255, 0, 255), gaps(255, 255, 0);   // colours no face is drawn in
+        QWidget window;
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Highlight, dots);
+        palette.setColor(QPalette::HighlightedText, gaps);
+        window.setPalette(palette);
+        Btn* buttons[2] = {new Btn(&window), new Btn(&window)};
+        buttons[1]->move(80, 0);
+        for (Btn* button : buttons) {
+            button->SetButtonStyle(static_cast<Btn::ButtonStyles>(style));
+            button->SetCaption(QStringLiteral("&Wide Caption"));
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // How many dots and gaps the button shows, the fewer of the two.
+        const auto marked = [&](Btn* button) {
+            const QImage look = button->grab().toImage();
+            int dotted = 0, gapped = 0;
+            for (int y = 0; y < look.height(); ++y)
+                for (int x = 0; x < look.width(); ++x) {
+                    dotted += look.pixelColor(x, y) == dots;
+                    gapped += look.pixelColor(x, y) == gaps;
+                }
+            return std::min(dotted, gapped);
+        };
+        buttons[0]->setFocus(Qt::TabFocusReason);
+        QVERIFY(marked(buttons[0]) >= 10);
+        QCOMPARE(marked(buttons[1]), 0);
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QVERIFY(buttons[1]->hasFocus());
+        QCOMPARE(marked(buttons[0]), 0);
+        QVERIFY(marked(buttons[1]) >= 10);
+    }
+
     void checkPress_data()
     {
         QTest::addColumn<int>("key");

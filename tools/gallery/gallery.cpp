@@ -90,7 +90,7 @@ QWidget* Buttons()
     auto* page = new QWidget;
     page->setWindowTitle(QStringLiteral("Btn"));
     auto* grid = new QGridLayout(page);
-    const QStringList looks = {"normal", "hover", "pressed", "disabled", "focused"};
+    const QStringList looks = {"normal", "hover", "pressed", "disabled", "focus (last row)"};
     for (int c = 0; c < looks.size(); ++c) grid->addWidget(Caption(looks[c], page), 0, c + 1);
     const QImage icon = Swatch(QColor(255, 160, 40));
     struct Row {
