@@ -123,6 +123,8 @@ PictureButton::PictureButton(frmIntro& owner, int index, QString caption, QWidge
     setFixedSize(owner_.images_[0].size());
     setToolTip(caption_);
     setAccessibleName(caption_);
+    // Tab reaches it and Space or Enter presses it, as a click on it would.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void PictureButton::SetCaption(QString caption)
@@ -153,6 +155,33 @@ void PictureButton::paintEvent(QPaintEvent*)
     p.setFont(orlunde::ControlFont(true));
     p.setPen(Qt::white);
     p.drawText(rect(), Qt::AlignCenter, caption_);
+    if (hasFocus()) orlunde::DrawFocusMark(p, CaptionRect().adjusted(-4, -2, 3, 1), palette());
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat()) return;
+    // The same look and the same action as the pointer coming over it and pressing.
+    owner_.PointerOver(index_, true);
+    owner_.Pressed(index_);
+}
+
+void PictureButton::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PictureButton::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void PictureButton::mouseMoveEvent(QMouseEvent* event)

@@ -9,6 +9,7 @@
 #include "launcher/LauncherSetup.h"
 #include "kernel/EmbossedLabel.h"
 #include "launcher/frmIntro.h"
+#include "support/TabChain.h"
 
 using namespace vl;
 
@@ -188,6 +189,34 @@ private slots:
         h.Click(frmIntro::ExitButton);
         QCOMPARE(h.ends, 1);
         QVERIFY(h.Starts().empty());
+    }
+
+    // The keyboard alone goes through the first run: Tab reaches each shown button and the
+    // tutorial's choices in reading order, Space and Enter press a button.
+    void keyboardReachesAndPressesEveryButton()
+    {
+        Harness h;
+        h.window.ShowWelcome();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window));
+        const vl::test::TabChain welcome = vl::test::WalkTabChain(&h.window);
+        QVERIFY2(welcome.unreachable.isEmpty(), qPrintable(welcome.unreachable.join(", ")));
+        QCOMPARE(welcome.visits, QStringList{"Continue"});
+        PictureButton* next = h.window.ButtonWidget(frmIntro::ContinueButton);
+        next->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(next, Qt::Key_Space);
+        QTest::keyClick(next, Qt::Key_Return);
+        QCOMPARE(h.window.Page(), 4);
+        QCOMPARE(vl::test::WalkTabChain(&h.window).visits, (QStringList{
+            h.window.TutorialYes()->text(), h.window.TutorialNo()->text(), "Continue"}));
+        h.window.TutorialNo()->setChecked(true);
+        QTest::keyClick(next, Qt::Key_Enter);
+        QCOMPARE(h.Starts(), (std::vector<std::string>{"vlkernel /VERIFIED"}));
+
+        Harness update;
+        update.window.ShowComponentUpdate();
+        QCOMPARE(vl::test::WalkTabChain(&update.window).visits, (QStringList{"Download", "Exit"}));
+        QTest::keyClick(update.window.ButtonWidget(frmIntro::ExitButton), Qt::Key_Space);
+        QCOMPARE(update.ends, 1);
     }
 };
 
