@@ -155,6 +155,9 @@ bool ApplySchedule(const SchedulePlan& plan, const std::function<int(const std::
             for (const std::string& word : command) line += (line.empty() ? "" : " ") + word;
             error = line + " failed (status " + std::to_string(status) + ")";
             if (status == 127) error += ": systemctl was not found; scheduled clean-ups need systemd";
+            else
+                error += "; systemctl's own message above says why. Scheduled clean-ups need your user's systemd "
+                         "instance, which a login session starts (\"loginctl user-status\" shows it)";
             return false;
         }
     }

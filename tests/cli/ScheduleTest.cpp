@@ -130,7 +130,8 @@ TEST(Schedule, ApplyingWritesRemovesAndStopsAtAFailedCommand)
         return 5;
     };
     EXPECT_FALSE(ApplySchedule(PlanSchedule({ScheduleChoice::Off, units.string(), false, "/x/vlscan"}), refuse, error));
-    EXPECT_EQ(error, "systemctl --user disable --now velmora-clean.timer failed (status 5)");
+    EXPECT_EQ(error.rfind("systemctl --user disable --now velmora-clean.timer failed (status 5); ", 0), 0u) << error;
+    EXPECT_NE(error.find("your user's systemd instance"), std::string::npos) << error;
     EXPECT_EQ(ran.size(), 1u) << "nothing runs after a failure";
     auto missing = [](const std::vector<std::string>&) { return 127; };
     EXPECT_FALSE(ApplySchedule(PlanSchedule({ScheduleChoice::Off, units.string(), false, "/x/vlscan"}), missing, error));
