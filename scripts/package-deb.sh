@@ -91,6 +91,18 @@ Description: desktop clean-up suite: finds waste files and cleans them up safely
  systemd user units for scheduled clean-ups (disabled until
  "vlscan --schedule daily" turns them on).
 CONTROL
+# man keeps formatted copies of the pages it has shown (systemd-analyze verify shows them
+# too); they go with the pages. A prerm, not a postrm: with no postrm and no conffiles dpkg
+# forgets the package on remove, so nothing of it stays behind.
+cat >"$root/DEBIAN/prerm" <<'PRERM'
+#!/bin/sh
+set -e
+if [ "$1" = remove ]; then
+  rm -f /var/cache/man/cat1/vlscan.1.gz /var/cache/man/cat1/vlpro.1.gz \
+    /var/cache/man/*/cat1/vlscan.1.gz /var/cache/man/*/cat1/vlpro.1.gz
+fi
+PRERM
+chmod 755 "$root/DEBIAN/prerm"
 (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 
