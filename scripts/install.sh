@@ -5,8 +5,8 @@
 # clean-up's user units (disabled; "vlscan --schedule daily" turns them on).
 #
 #   scripts/install.sh [BUILD_DIR]      install (default build/)
-#   scripts/install.sh --uninstall      remove what the install put there (settings and the
-#                                       user's lists stay)
+#   scripts/install.sh --uninstall      remove what the install put there (the settings stay;
+#                                       the lists kept in the program folder go with it)
 set -euo pipefail
 source "$(dirname "$0")/layout.sh"
 
@@ -35,7 +35,8 @@ refresh() {
 
 if [ "${1:-}" = --uninstall ]; then
   uninstall
-  echo "Velmora Professional was removed from $lib; the settings and lists in ~/.config/velmora stay."
+  echo "Velmora Professional was removed from $lib with the lock and exclusion lists kept there;" \
+    "the settings in ${XDG_CONFIG_HOME:-$HOME/.config}/velmora stay."
   exit 0
 fi
 build=$(cd "${1:-$layout_source/build}" && pwd)
