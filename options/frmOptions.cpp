@@ -177,8 +177,10 @@ QWidget* frmOptions::ReportPage()
 {
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Colour to use for Highlighting values:")), 0, 0, 1, 4);
+    auto* colour = new QLabel(QStringLiteral("Colour to use for Highlighting values:"));
+    layout->addWidget(colour, 0, 0, 1, 4);
     cmbColour_ = new QComboBox;
+    colour->setBuddy(cmbColour_);   // the label names the field for a screen reader, here and below
     for (const char* item : kColourItems) cmbColour_->addItem(QString::fromLatin1(item));
     sample_ = new QFrame;
     sample_->setFrameShape(QFrame::Box);
@@ -254,8 +256,10 @@ QWidget* frmOptions::ExclusionsPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Exclude the following files and folders from all scans:")));
+    auto* title = new QLabel(QStringLiteral("Exclude the following files and folders from all scans:"));
+    layout->addWidget(title);
     tvExclude_ = new QTreeWidget;
+    tvExclude_->setAccessibleName(title->text());   // a view takes no name from a buddy label
     tvExclude_->setHeaderHidden(true);
     tvExclude_->setRootIsDecorated(true);
     const char* groups[] = {"Files", "Folders"};
@@ -287,8 +291,10 @@ QWidget* frmOptions::ScansPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Scan Speed:")));
+    auto* speedTitle = new QLabel(QStringLiteral("Scan Speed:"));
+    layout->addWidget(speedTitle);
     cmbSpeed_ = new QComboBox;
+    speedTitle->setBuddy(cmbSpeed_);
     for (const char* speed : kScanSpeeds) cmbSpeed_->addItem(QString::fromLatin1(speed));
     cmbSpeed_->setCurrentIndex(std::clamp<int>(model_.scanSpeed, 0, 4));
     layout->addWidget(cmbSpeed_);
@@ -297,6 +303,7 @@ QWidget* frmOptions::ScansPage()
     layout->addWidget(safe);
     auto* row = new QHBoxLayout;
     sldSafe_ = new QSlider(Qt::Horizontal);
+    safe->setBuddy(sldSafe_);
     sldSafe_->setRange(0, 100);
     sldSafe_->setPageStep(10);
     sldSafe_->setTickInterval(10);

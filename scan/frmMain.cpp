@@ -138,8 +138,10 @@ void frmMain::BuildPages()
 
     pages_[1] = BuildMethodPage();
 
-    WrappedLabel(QStringLiteral("Customize the searching category's below:"), pages_[2], QRect(0, 0, kPageWidth, 16));
+    QLabel* categories =
+        WrappedLabel(QStringLiteral("Customize the searching category's below:"), pages_[2], QRect(0, 0, kPageWidth, 16));
     lstSearch_ = new QListWidget(pages_[2]);
+    lstSearch_->setAccessibleName(categories->text());   // names the list for a screen reader
     lstSearch_->setGeometry(0, 20, kPageWidth, kPageHeight - 20 - 64);
     connect(lstSearch_, &QListWidget::itemChanged, this, &frmMain::CategoryChanged);
     // "&Save Default" and "&Default" under the list, "&Advanced" with its note below them.

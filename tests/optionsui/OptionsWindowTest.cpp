@@ -1,5 +1,6 @@
 // The options window with its real widgets over a program folder on drive C: of a temporary home.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -248,8 +249,9 @@ void OptionsWindowTest::tabReadsEachPageThenTheButtons()
     const QStringList pages[] = {
         {"Report", "System Default", "Automatically mark categories read when viewed."},   // sliders off
         {"System"},
-        {"Exclusions", "QTreeWidget", "Add File", "Add Folder", "Remove"},
-        {"Scans", "Average Scan / Good System Performance", "QSlider"},
+        {"Exclusions", "Exclude the following files and folders from all scans:", "Add File", "Add Folder", "Remove"},
+        {"Scans", "Average Scan / Good System Performance",
+         "Safe Search will perform all scans that have a safety percentage of:"},   // named by its label
     };
     for (int page = 0; page < 4; ++page) {
         w->Tabs()->setCurrentIndex(page);
@@ -257,6 +259,19 @@ void OptionsWindowTest::tabReadsEachPageThenTheButtons()
         QVERIFY2(chain.unreachable.isEmpty(), qPrintable(chain.unreachable.join(", ")));
         QCOMPARE(chain.visits, pages[page] + buttons);
     }
+    // A screen reader finds each field's label: as the field's name, or through its "labelled
+    // by" relation (a combo box's name is its value).
+    const auto labelled = [](QWidget* field, const QString& label) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(field);
+        if (face->text(QAccessible::Name) == label) return true;
+        for (const auto& relation : face->relations(QAccessible::Label))
+            if (relation.first->text(QAccessible::Name) == label) return true;
+        return false;
+    };
+    QVERIFY(labelled(w->ColourList(), "Colour to use for Highlighting values:"));
+    QVERIFY(labelled(w->ExclusionTree(), "Exclude the following files and folders from all scans:"));
+    QVERIFY(labelled(w->SpeedList(), "Scan Speed:"));
+    QVERIFY(labelled(w->SafeSlider(), "Safe Search will perform all scans that have a safety percentage of:"));
 }
 
 } // namespace vl::options
