@@ -269,6 +269,7 @@ void frmMain::ShowWizard()
             lblStart_->hide();
             chkSkipNag_->setChecked(ReadFlagSetting(c_.store, "IgnoreStartTab", false));
             GoToPage(flow_.FirstPage(chkSkipNag_->isChecked()), +1);
+            FocusFirstControl();
         },
         [&](ErrorRecord& r) {
             const int rows = lstDrives_->topLevelItemCount();
@@ -276,6 +277,19 @@ void frmMain::ShowWizard()
             r.value2 = std::to_string(step);
             r.value3 = rows ? lstDrives_->topLevelItem(rows - 1)->text(0).toStdString() : std::string();
         });
+}
+
+void frmMain::FocusFirstControl()
+{
+    // The window shows before its first page does, so the focus went to a button below it
+    // (Enter would have cancelled): the page's first control takes it, as Tab would give it.
+    const QWidget* page = pages_[flow_.Page() - 1];
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void frmMain::FillCategories()

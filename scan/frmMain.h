@@ -93,6 +93,7 @@ private:
     void BuildPages();
     QWidget* BuildMethodPage();
     QWidget* BuildDrivePage();
+    void FocusFirstControl();
     void FillCategories();
     void FillDrives();
     void ShowDriveColumns(int row);

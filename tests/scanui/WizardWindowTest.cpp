@@ -191,6 +191,7 @@ private slots:
         frmMain wizard({s.registry, s.store, s.settings, s.folders, s.crash}, QImage());
         wizard.ShowWizard();
         QCOMPARE(ShownPage(wizard), 2);
+        QCOMPARE(wizard.focusWidget(), wizard.SearchModeOption(SearchMode::Safe));   // the page's first control
         QVERIFY(wizard.SkipNag()->isChecked());
         Play(wizard, "B");
         QCOMPARE(ShownPage(wizard), 1);
@@ -283,6 +284,7 @@ private slots:
         frmMain wizard({s.registry, s.store, s.settings, s.folders, s.crash}, QImage());
         wizard.SetAdvancedHandler([](int) {});
         wizard.ShowWizard();
+        QCOMPARE(wizard.focusWidget(), wizard.SkipNag());   // not a button: Enter would cancel
         const struct {
             const char* steps;   // from the page before
             QStringList visits;
