@@ -5,6 +5,7 @@
 // 130 cancelled.
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <spawn.h>
@@ -253,6 +254,9 @@ int Run(Config config)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    // A report to a pipe or a file goes out in large writes; a terminal keeps its line buffering.
+    static char outBuffer[size_t(1) << 16];
+    if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     std::optional<int> exitCode;
     vl::cli::Config config = vl::cli::ParseCommandLine(argc, argv, exitCode);
     if (exitCode) return *exitCode;

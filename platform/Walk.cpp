@@ -130,6 +130,15 @@ bool WalkFolder::Open(const std::string& hostPath)
     return true;
 }
 
+bool WalkFolder::OpenForLookups(const std::string& hostPath)
+{
+    Close();
+    fd_ = OpenAnyLength(hostPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    device_ = 0;
+    inode_ = 0;
+    return fd_ >= 0;
+}
+
 bool WalkFolder::OpenChild(const WalkFolder& parent, const char* name)
 {
     Close();
@@ -253,7 +262,7 @@ bool EntryExistsAt(int folderFd, const char* name)
 std::optional<std::string> ReadBytesAt(int folderFd, const char* name, uint64_t knownSize, uint64_t offset,
                                        size_t count)
 {
-    if (folderFd < 0) return std::nullopt;
+    if (folderFd < 0 && folderFd != AT_FDCWD) return std::nullopt;
     const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     return ReadAndClose(fd, offset, offset >= knownSize ? 0 : size_t(std::min<uint64_t>(count, knownSize - offset)));

@@ -54,6 +54,9 @@ public:
     // Opens the starting folder of a walk by its host path (links in the path itself are
     // followed, as a user's path would be).
     bool Open(const std::string& hostPath);
+    // The same for a folder that is only used for calls relative to it: one call less, as its
+    // device and inode are not read (both 0).
+    bool OpenForLookups(const std::string& hostPath);
     // Opens a child folder of an open folder; refused for links and for a child on another
     // file system than this folder.
     bool OpenChild(const WalkFolder& parent, const char* name);
@@ -106,6 +109,7 @@ bool EntryExistsAt(int folderFd, const char* name);
 // the caller already knows to be a regular file of `knownSize` bytes: no more is read than that
 // size allows, so a small file costs one open, one read and one close. A link in its place is
 // refused, and a FIFO, socket or folder that took its place cannot be read; none then.
+// `folderFd` may be AT_FDCWD, with `name` a whole host path shorter than PATH_MAX.
 std::optional<std::string> ReadBytesAt(int folderFd, const char* name, uint64_t knownSize, uint64_t offset,
                                        size_t count);
 

@@ -1,5 +1,8 @@
 // Building the report tree from the found list of a scan run.
 
+#include <fcntl.h>
+#include <limits.h>
+
 #include <stdexcept>
 #include <vector>
 
@@ -78,10 +81,13 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
 
     // The report's anchor of each walk root, made when its first file comes.
     std::vector<uint32_t> anchorOfRoot(found.Paths().RootCount(), 0);
-    // Files of one folder come in runs: their folder is opened once for the bytes the
-    // evaluation reads.
-    scan::PathStore::FolderId openFolder = scan::PathStore::kNone;
+    // Files of one folder come in runs: its host path and what the walk saw of work tree
+    // markers above it are made once. The evaluation reads a file's bytes by the host path the
+    // walk reached it by, so no folder is opened again for them.
+    scan::PathStore::FolderId lastFolder = scan::PathStore::kNone;
+    std::string hostFolder, hostFile;
     platform::WalkFolder folderFd;
+    std::vector<std::optional<bool>> markersSeen;
     std::string text;
     for (int32_t i = 1; i <= found.FoundCount(); ++i) {
         if (!pacing.TimedPoint(i)) {
@@ -105,9 +111,16 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
         if (facts) {
             step = 10;
             const scan::PathStore::FolderId folderId = found.FoundFolderId(i);
-            if (folderId != openFolder) {
-                openFolder = folderId;
-                if (!folderFd.Open(found.Paths().HostPath(folderId))) folderFd.Close();
+            if (folderId != lastFolder) {
+                lastFolder = folderId;
+                hostFolder = found.Paths().HostPath(folderId);
+                if (hostFolder.empty() || hostFolder.back() != '/') hostFolder += '/';
+                // A folder deeper than one call takes is opened, a piece at a time, and read from.
+                if (hostFolder.size() + 256 >= PATH_MAX) folderFd.OpenForLookups(hostFolder);
+                else folderFd.Close();
+                markersSeen.clear();
+                for (auto f = folderId; f != scan::PathStore::kNone; f = found.Paths().Parent(f))
+                    markersSeen.push_back(found.Paths().HoldsWorkTreeMarker(f));
             }
             SafetyEvaluator::KnownFile known;
             known.info.size = facts->size;
@@ -116,8 +129,15 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
             known.info.accessed = facts->accessed;
             known.info.modified = facts->modified;
             known.id = found.FoundId(i);
-            known.folder = folderFd.Descriptor();
-            known.name = name.c_str();
+            if (folderFd.IsOpen()) {
+                known.folder = folderFd.Descriptor();
+                known.name = name.c_str();
+            } else {
+                hostFile.assign(hostFolder).append(name);
+                known.folder = AT_FDCWD;
+                known.name = hostFile.c_str();
+            }
+            known.markersSeen = markersSeen;
             percent = safety_.EvaluateKnown(text, known, false);
         }
 

@@ -428,10 +428,11 @@ void SafetyEvaluator::EndBatch()
 
 bool SafetyEvaluator::InWorkTree(std::string_view folder, const KnownFile* known)
 {
-    const int openFolder = known ? known->folder : -1;
-    if (inBatch_) return workTrees_.InWorkTree(folder, openFolder);
+    const int openFolder = known && known->folder >= 0 ? known->folder : -1;
+    const std::span<const std::optional<bool>> seen = known ? known->markersSeen : std::span<const std::optional<bool>>{};
+    if (inBatch_) return workTrees_.InWorkTree(folder, openFolder, seen);
     WorkTreeMarkers once;
-    return once.InWorkTree(folder, openFolder);
+    return once.InWorkTree(folder, openFolder, seen);
 }
 
 bool SafetyEvaluator::InUse(std::string_view filePath, const KnownFile* known)

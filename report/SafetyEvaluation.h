@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,8 +94,12 @@ public:
     struct KnownFile {
         platform::FileEntry info;
         platform::FileId id;
-        int folder = -1;              // its folder, open
-        const char* name = nullptr;   // its exact name there
+        // Its folder, open, and its exact name there; or AT_FDCWD and the host path the walk
+        // reached it by (a report opens no folder for its bytes).
+        int folder = -1;
+        const char* name = nullptr;
+        // What the walk saw of work tree markers in its folder and the folders above, nearest first.
+        std::span<const std::optional<bool>> markersSeen;
     };
     int16_t EvaluateKnown(std::string_view filePath, const KnownFile& file, bool show);
 

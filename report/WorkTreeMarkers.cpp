@@ -3,10 +3,11 @@
 #include "platform/Drives.h"
 #include "platform/Text.h"
 #include "platform/Walk.h"
+#include "scan/ScanResults.h"
 
 namespace vl::report {
 
-bool WorkTreeMarkers::InWorkTree(std::string_view folder, int openFolder)
+bool WorkTreeMarkers::InWorkTree(std::string_view folder, int openFolder, std::span<const std::optional<bool>> seen)
 {
     std::string key = ToUpper(folder);
     if (const auto found = known_.find(key); found != known_.end()) return found->second;
@@ -15,9 +16,10 @@ bool WorkTreeMarkers::InWorkTree(std::string_view folder, int openFolder)
     bool inside = false;
     if (folder.size() > 3) {
         const size_t slash = folder.rfind('\\', folder.size() - 2);
-        if (slash != std::string_view::npos) inside = InWorkTree(folder.substr(0, slash + 1));
+        if (slash != std::string_view::npos)
+            inside = InWorkTree(folder.substr(0, slash + 1), -1, seen.empty() ? seen : seen.subspan(1));
     }
-    if (!inside) inside = HoldsMarker(folder, openFolder);
+    if (!inside) inside = !seen.empty() && seen.front() ? *seen.front() : HoldsMarker(folder, openFolder);
     known_.emplace(std::move(key), inside);
     return inside;
 }
@@ -31,8 +33,8 @@ bool WorkTreeMarkers::HoldsMarker(std::string_view folder, int openFolder)
         if (!host || !open.Open(*host)) return false;
         openFolder = open.Descriptor();
     }
-    for (const char* marker : {".git", ".hg", ".svn", ".bzr"})
-        if (platform::EntryExistsAt(openFolder, marker)) return true;
+    for (std::string_view marker : scan::kWorkTreeMarkers)
+        if (platform::EntryExistsAt(openFolder, marker.data())) return true;
     return false;
 }
 

@@ -8,6 +8,8 @@
 // tree takes that answer without looking at the disk, so a batch of files looks the markers
 // up once per folder, not once per file.
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,7 +20,10 @@ class WorkTreeMarkers {
 public:
     // `folder` is Windows-style and ends in "\". `openFolder`: that folder already open (the
     // report's found files), so its markers are looked up relative to it; -1 opens it by path.
-    bool InWorkTree(std::string_view folder, int openFolder = -1);
+    // `seen`: what the walk saw of the markers in the folder and in the folders above it,
+    // nearest first (PathStore::HoldsWorkTreeMarker); a folder it has an answer for is not
+    // looked at again.
+    bool InWorkTree(std::string_view folder, int openFolder = -1, std::span<const std::optional<bool>> seen = {});
     // Forgets every answer (a new batch looks again).
     void Clear() { known_.clear(); }
     // How many folders were looked at on the disk since the last Clear.

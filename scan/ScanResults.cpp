@@ -20,14 +20,14 @@ constexpr size_t kArenaBlock = size_t(1) << 20;
 PathStore::FolderId PathStore::AddRoot(std::string_view windowsPath, std::string hostPath, platform::FileId id)
 {
     roots_.push_back(Root{std::string(windowsPath), std::move(hostPath), id});
-    folders_.push_back(Folder{0, kNone, uint32_t(roots_.size() - 1)});
+    folders_.push_back(Folder{0, kNone, uint32_t(roots_.size() - 1), 0, 0});
     return FolderId(folders_.size() - 1);
 }
 
 PathStore::FolderId PathStore::AddChild(FolderId parent, std::string_view name)
 {
     const NameRef ref = AddName(name);
-    folders_.push_back(Folder{ref.offset, parent, ref.length});
+    folders_.push_back(Folder{ref.offset, parent, ref.length, 0, 0});
     return FolderId(folders_.size() - 1);
 }
 
@@ -56,6 +56,19 @@ std::string_view PathStore::FolderName(FolderId folder) const
     const Folder& f = folders_[folder];
     if (f.parent == kNone) return roots_[f.nameLength].windowsPath;
     return Name(NameRef{f.nameOffset, f.nameLength});
+}
+
+void PathStore::MarkListed(FolderId folder, bool holdsMarker)
+{
+    folders_[folder].listed = 1;
+    folders_[folder].holdsMarker = holdsMarker ? 1 : 0;
+}
+
+std::optional<bool> PathStore::HoldsWorkTreeMarker(FolderId folder) const
+{
+    const Folder& f = folders_[folder];
+    if (!f.listed) return std::nullopt;
+    return f.holdsMarker != 0;
 }
 
 PathStore::FolderId PathStore::Parent(FolderId folder) const

@@ -73,6 +73,11 @@ public:
     // The folder on the host, no trailing "/" (except for "/").
     std::string HostPath(FolderId folder) const;
 
+    // What the walk saw when it listed a folder: whether one of its entries is a work tree's
+    // marker (IsWorkTreeMarker). None for a folder the walk did not list.
+    void MarkListed(FolderId folder, bool holdsMarker);
+    std::optional<bool> HoldsWorkTreeMarker(FolderId folder) const;
+
     // The walk root a folder lies under, numbered from 0 in the order the roots were added.
     uint32_t RootIndexOf(FolderId folder) const;
     std::string_view RootWindowsPath(uint32_t root) const { return roots_[root].windowsPath; }
@@ -88,8 +93,10 @@ public:
 private:
     struct Folder {
         uint64_t nameOffset;
-        uint32_t parent;       // kNone for a root
-        uint32_t nameLength;   // for a root: index into roots_
+        uint32_t parent;            // kNone for a root
+        uint32_t nameLength : 30;   // for a root: index into roots_
+        uint32_t listed : 1;
+        uint32_t holdsMarker : 1;
     };
     struct Root {
         std::string windowsPath;
@@ -104,6 +111,18 @@ private:
     std::vector<size_t> arenaSizes_;
     size_t arenaUsed_ = 0;                         // bytes used in the last block
 };
+
+// The entries whose presence makes a folder, and every folder below it, a version-controlled
+// work tree: ".git" (a folder, or the file a submodule or a linked work tree has), ".hg",
+// ".svn" and ".bzr".
+inline constexpr std::array<std::string_view, 4> kWorkTreeMarkers{".git", ".hg", ".svn", ".bzr"};
+inline bool IsWorkTreeMarker(std::string_view name)
+{
+    if (name.size() < 3 || name.size() > 4 || name[0] != '.') return false;
+    for (std::string_view marker : kWorkTreeMarkers)
+        if (name == marker) return true;
+    return false;
+}
 
 // Every file the walk listed, with the size read while its folder was open.
 class WalkList {

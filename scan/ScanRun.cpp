@@ -475,9 +475,12 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
     WalkList& walk = c_.results.Walk;
     const size_t firstChild = paths.FolderCount();
     const bool recurse = RecurseFolders;
-    folder.ForEachEntry(batch_, [&](const char* name, size_t length, WalkEntryKind kind) {
+    bool holdsMarker = false;
+    const bool listed = folder.ForEachEntry(batch_, [&](const char* name, size_t length, WalkEntryKind kind) {
         const std::string_view shown(name, length);
         currentEntry_ = shown;
+        // Kept for the report, which then need not look for the markers again.
+        if (IsWorkTreeMarker(shown)) holdsMarker = true;
         WalkStat st;
         bool haveStat = false;
         if (kind == WalkEntryKind::Unknown) {
@@ -497,6 +500,7 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
         walk.Add(id, shown, int64_t(st.size));
     });
     currentEntry_ = {};   // the names lie in the batch buffer, which the next listing reuses
+    if (listed) paths.MarkListed(id, holdsMarker);
     const size_t endChild = paths.FolderCount();
 
     const bool handOff = depth >= kMaxHeldDepth;
@@ -571,7 +575,7 @@ bool ScanRun::FileTypeScan()
                 // that the report and the safety evaluation need of the file.
                 if (openFolder != folder) {
                     openFolder = folder;
-                    folderFd.Open(hostFolder);
+                    folderFd.OpenForLookups(hostFolder);
                 }
                 nameZ.assign(name);
                 platform::FileEntry info;

@@ -104,6 +104,33 @@ TEST_F(Building, AClaimedFileIsJudgedByWhatTheScanReadOfIt)
     EXPECT_EQ(report.HostPathOf(Entry(marked)), Host(marked).string());
 }
 
+TEST_F(Building, WorkTreeMarkersAreTakenFromWhatTheWalkSawOfTheFolder)
+{
+    // Each folder is a walk root here, so the folders above it are still looked at on the disk.
+    struct Case {
+        const char* folder;
+        bool markerOnDisk;
+        std::optional<bool> walkSaw;   // none: the walk did not list the folder
+        bool voided;
+    } cases[] = {
+        {"seen", false, true, true},          // the marker went after the walk
+        {"unseen", true, false, false},       // it came after the walk
+        {"unlisted", true, std::nullopt, true},
+        {"plain", false, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = File(std::string(c.folder) + "/x.tmp");
+        if (c.markerOnDisk) std::filesystem::create_directories(Host(path).parent_path() / ".git");
+        FoundAsClaimed(path, temp);
+        if (c.walkSaw) results.Paths().MarkListed(folders.at(FolderOf(path)), *c.walkSaw);
+    }
+    ASSERT_TRUE(Build());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(CachedPercent(report.Tree()[Entry("C:\\" + std::string(c.folder) + "\\x.tmp")].key), c.voided ? 0 : 80);
+    }
+}
+
 TEST_F(Building, TheScanRunHandsOverThroughItsHost)
 {
     const std::string a = File("data/a.tmp");

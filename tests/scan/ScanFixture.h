@@ -74,8 +74,12 @@ struct RecordingHost : ScanRunHost {
             found.emplace_back(results.Found.FoundFolder(k) + std::string(results.Found.FoundName(k)),
                                results.Found.FoundReason(k));
             const uint32_t root = results.Found.FoundRoot(k);
+            std::vector<std::optional<bool>> markers;
+            for (auto folder = results.Found.FoundFolderId(k); folder != PathStore::kNone;
+                 folder = results.Paths().Parent(folder))
+                markers.push_back(results.Paths().HoldsWorkTreeMarker(folder));
             identities.push_back({results.Found.FoundId(k), results.Paths().RootHostPath(root),
-                                  results.Paths().RootId(root), results.Found.Facts(k)});
+                                  results.Paths().RootId(root), results.Found.Facts(k), std::move(markers)});
         }
         if (onActivate) onActivate(pacing);
     }
@@ -97,6 +101,8 @@ struct RecordingHost : ScanRunHost {
         std::string rootHost;
         platform::FileId root;
         std::optional<FoundFacts> facts;   // what the claim read for the report
+        // Whether the walk saw a work tree marker in its folder and each folder above, nearest first.
+        std::vector<std::optional<bool>> markers;
     };
     std::vector<Identity> identities;
     bool completed = false, cancelled = false;

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -213,6 +214,33 @@ TEST(ScanRun, FoundFilesCarryWhatTheWalkSaw)
         EXPECT_EQ(identity.facts->created, info->created);
     }
     EXPECT_NE(f.host.identities[0].file, f.host.identities[1].file);
+}
+
+TEST(ScanRun, TheWalkNotesWhichFoldersHoldWorkTreeMarkers)
+{
+    ScanFixture f;
+    const fs::path temp = f.Drive('C') / "Temp";
+    fs::create_directories(temp / "repo/.git");
+    TestHome::WriteFile(temp / "repo/src/a.log", "a");
+    TestHome::WriteFile(temp / "hg/.hg", "a marker that is a file");
+    TestHome::WriteFile(temp / "hg/b.log", "b");
+    fs::create_directories(temp / "plain/.github");   // only looks like a marker
+    TestHome::WriteFile(temp / "plain/.gitignore", "");
+    TestHome::WriteFile(temp / "plain/c.log", "c");
+    f.AddScan({"Log#", {ScanMatch::MatchLocation}, {}, {"C:\\TEMP"}, false, true});
+    ASSERT_EQ(f.Run(true), ScanRun::Outcome::Completed);
+
+    using Seen = std::vector<std::optional<bool>>;
+    const std::map<std::string, Seen> expected{
+        {"C:\\TEMP\\repo\\src\\a.log", {false, true, false}},
+        {"C:\\TEMP\\hg\\b.log", {true, false}},
+        {"C:\\TEMP\\hg\\.hg", {true, false}},
+        {"C:\\TEMP\\plain\\c.log", {false, false}},
+        {"C:\\TEMP\\plain\\.gitignore", {false, false}},
+    };
+    std::map<std::string, Seen> seen;
+    for (size_t k = 0; k < f.host.found.size(); ++k) seen[f.host.found[k].first] = f.host.identities[k].markers;
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(ScanRun, ReadingAheadChangesNothingTheRunRecords)
