@@ -135,7 +135,7 @@ public:
     std::string WalkFolder(int32_t k) const { return store_.FolderPath(At(k).folder); }
     PathStore::FolderId FolderId(int32_t k) const { return At(k).folder; }
     PathStore::NameRef NameRefOf(int32_t k) const { return Ref(k); }
-    int64_t Size(int32_t k) const { return At(k).size; }
+    int64_t Size(int32_t k) const { return int64_t(At(k).size); }
     std::string HostPath(int32_t k) const;
 
     void Add(PathStore::FolderId folder, std::string_view name, int64_t size);
@@ -145,14 +145,22 @@ public:
     size_t BytesReserved() const { return entries_.BytesReserved(); }
 
 private:
+    // 16 bytes a file, the list's whole cost besides the name: the name's place packed into 32
+    // bits (arena block and offset in it: a walked name never exceeds a block), its length
+    // (at most 255 bytes on any Linux file system) and the size in 48 bits (256 TiB).
     struct Entry {
-        uint64_t nameOffset;
-        int64_t size;
         uint32_t folder;
-        uint32_t nameLength;
+        uint32_t namePlace;
+        uint64_t size : 48;
+        uint64_t nameLength : 16;
     };
+    static constexpr unsigned kOffsetBits = 20;
     const Entry& At(int32_t k) const { return entries_[size_t(k - 1)]; }
-    PathStore::NameRef Ref(int32_t k) const { return {At(k).nameOffset, At(k).nameLength}; }
+    PathStore::NameRef Ref(int32_t k) const
+    {
+        const uint32_t place = At(k).namePlace;
+        return {(uint64_t(place >> kOffsetBits) << 32) | (place & ((1u << kOffsetBits) - 1)), uint32_t(At(k).nameLength)};
+    }
 
     PathStore& store_;
     BlockArray<Entry> entries_;

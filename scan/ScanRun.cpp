@@ -164,7 +164,7 @@ ScanRun::Outcome ScanRun::StartScanSteps()
     fileExclusions_.clear();
     folderExclusionSet_.clear();
     fileExclusionSet_.clear();
-    listedFolders_.clear();
+    listedFolders_.Clear();
     c_.pacing.SetLastRefreshTimer(0);
     c_.pacing.MarkLabelsStale();
     c_.pacing.ProcessMessages();
@@ -197,6 +197,7 @@ ScanRun::Outcome ScanRun::StartScanSteps()
 
     step_ = 7;
     const bool walked = quickScan_ ? WalkQuickSearch() : WalkFullSearch(rootFolders);
+    listedFolders_.Clear();   // only the walk asks; the report needs the room
     progress_.AdvanceOverall();
     if (!walked || c_.pacing.Cancelled()) {
         EndCancelled();
@@ -466,7 +467,7 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
     // location may have left out.
     if (prefetch_) prefetch_->Walked();
     const uint64_t device = folder.Device(), inode = folder.Inode();
-    const bool alreadyListed = !listedFolders_.insert(FolderKey{device, inode}).second;
+    const bool alreadyListed = !listedFolders_.Insert(device, inode);
     if (alreadyListed && !quickScan_) return;
 
     if (!c_.pacing.WalkPoint()) return;

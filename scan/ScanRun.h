@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "scan/FolderKeySet.h"
 #include "scan/Pacing.h"
 #include "scan/ScanProgress.h"
 #include "scan/ScanResults.h"
@@ -166,14 +167,7 @@ private:
     std::vector<std::vector<std::string>> driveFolders_;   // by drive entry: the ticked row's folders
     // Folders listed in this run, by device and inode: quick-search locations may overlap, a
     // bind mount shows a folder twice, and a folder is never listed twice.
-    struct FolderKey {
-        uint64_t device, inode;
-        bool operator==(const FolderKey&) const = default;
-    };
-    struct FolderKeyHash {
-        size_t operator()(const FolderKey& k) const { return size_t(k.device * 0x9E3779B97F4A7C15ull ^ k.inode); }
-    };
-    std::unordered_set<FolderKey, FolderKeyHash> listedFolders_;
+    FolderKeySet listedFolders_;
     // Where the run is, for the crash report.
     int16_t step_ = 0;                 // of InitScan and StartScan
     int16_t addStep_ = 0;              // of ListAddItem

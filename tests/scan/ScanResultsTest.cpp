@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "scan/FolderKeySet.h"
 #include "scan/ScanResults.h"
 #include "scan/ScanRun.h"
 
@@ -111,6 +112,24 @@ TEST(ScanResults, ManyNamesSpanArenaBlocks)
     EXPECT_EQ(r.Walk.WalkName(1), longName + "0");
     EXPECT_EQ(r.Walk.WalkName(20000), longName + "19999");
     EXPECT_EQ(r.Walk.Size(20000), 19999);
+    // After a name longer than a block (a found file recorded by its text), and with sizes
+    // beyond 32 bits, entries still come back whole.
+    r.Paths().AddName(std::string(3 << 20, 'x'));
+    r.Walk.Add(root, "after", int64_t(5) << 40);
+    EXPECT_EQ(r.Walk.WalkName(20001), "after");
+    EXPECT_EQ(r.Walk.Size(20001), int64_t(5) << 40);
+    EXPECT_EQ(r.Walk.WalkName(20000), longName + "19999");
+}
+
+TEST(ScanResults, FolderKeySetTellsFoldersMetBefore)
+{
+    FolderKeySet set;
+    for (uint64_t inode = 0; inode < 1000; ++inode) EXPECT_TRUE(set.Insert(inode % 3, inode)) << inode;
+    for (uint64_t inode = 0; inode < 1000; ++inode) EXPECT_FALSE(set.Insert(inode % 3, inode)) << inode;
+    EXPECT_TRUE(set.Insert(1, 0));   // same inode on another device
+    set.Clear();
+    EXPECT_TRUE(set.Insert(0, 0));
+    EXPECT_TRUE(set.Insert(2, 2));
 }
 
 TEST(ScanResults, ReportTabs)
