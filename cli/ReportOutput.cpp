@@ -1,6 +1,7 @@
 #include "cli/ReportOutput.h"
 
 #include <ostream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -82,8 +83,21 @@ std::string BandName(SafetyBand band)
 
 std::string TextReport(const RunFacts& facts)
 {
+    std::ostringstream text;
+    WriteTextReport(text, facts);
+    return std::move(text).str();
+}
+
+void WriteTextReport(std::ostream& os, const RunFacts& facts)
+{
     const ReportTree& tree = facts.report->Tree();
     std::string out = "Velmora Professional Edition " + Version() + " - Scan Report (" + facts.method + " method)\n\n";
+    // A report of many files goes out as it is made, never whole in memory.
+    const auto spill = [&] {
+        if (out.size() < (size_t(1) << 16)) return;
+        os << out;
+        out.clear();
+    };
     bool any = false;
     ForEachCategory(tree, [&](EntryId category) {
         any = true;
@@ -96,6 +110,7 @@ std::string TextReport(const RunFacts& facts)
                 FileFacts f = FactsOf(*facts.report, file, *facts.settings);
                 out += "    " + Pad(SizeText(uint64_t(f.size), false), 11) + Pad(std::to_string(f.percent) + "%", 5) +
                        Pad(BandName(f.band), 9) + Pad(f.tag, 7) + TerminalText(f.path) + "\n";
+                spill();
             }
         }
     });
@@ -122,7 +137,7 @@ std::string TextReport(const RunFacts& facts)
     out += "  Problem file rate: " + c.ProblemFileRateText + "\n";
     out += "\nDelete-tagged: " + CountText(facts.report->delFileCount, "file") + " (" +
            SizeText(uint64_t(facts.report->delFileSize), false) + ")\n";
-    return out;
+    os << out;
 }
 
 std::string ScheduledSummaryText(const RunFacts& facts)

@@ -31,6 +31,8 @@ struct RunFacts {
 };
 
 std::string TextReport(const RunFacts& facts);
+// The same, written to `os` as it is made.
+void WriteTextReport(std::ostream& os, const RunFacts& facts);
 // One line for the journal: what the scheduled run scanned, found and tagged.
 std::string ScheduledSummaryText(const RunFacts& facts);
 std::string RemovalText(const removal::RemovalSummary& summary, bool recycled);

@@ -188,7 +188,8 @@ int Scan(Config config, TerminalPresenter& presenter)
     } else if (config.scheduled) {
         std::cout << ScheduledSummaryText(facts) << std::flush;
     } else {
-        std::cout << TextReport(facts) << std::flush;
+        WriteTextReport(std::cout, facts);
+        std::cout << std::flush;
     }
 
     int code = kDone;

@@ -35,12 +35,12 @@ private:
     struct Key {
         uint64_t device = 0, inode = 0;
     };
-    static bool Place(std::vector<Key>& slots, Key key)
+    static bool Place(std::vector<Key>& table, Key key)
     {
-        const size_t mask = slots.size() - 1;
+        const size_t mask = table.size() - 1;
         for (size_t i = size_t((key.device * 0x9E3779B97F4A7C15ull) ^ (key.inode * 0xC2B2AE3D27D4EB4Full)) & mask;;
              i = (i + 1) & mask) {
-            Key& slot = slots[i];
+            Key& slot = table[i];
             if (slot.device == 0 && slot.inode == 0) {
                 slot = key;
                 return true;
