@@ -55,4 +55,22 @@ inline std::string MapTreeAsDrive(const std::string& tree, const std::string& pr
     return home;
 }
 
+// The arguments both scan benchmarks take: TREE [--program-folder DIR], made absolute. False
+// (after the usage line) when TREE is missing.
+struct TreeArgs {
+    std::string tree, programFolder;
+};
+
+inline bool ParseTreeArgs(int argc, char** argv, TreeArgs& args)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s TREE [--program-folder DIR]\n", argv[0]);
+        return false;
+    }
+    args.tree = std::filesystem::absolute(argv[1]).string();
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--program-folder") args.programFolder = std::filesystem::absolute(argv[i + 1]).string();
+    return true;
+}
+
 } // namespace vl::bench

@@ -10,11 +10,8 @@ tree=${1:-/tmp/vl-bench-tree}
 dist=${2:-$here/../../build/dist}
 runs=${RUNS:-5}
 [ -x "$dist/vlscan" ] || { echo "build vlscan first" >&2; exit 1; }
-if [ ! -f "$tree.complete" ]; then
-  rm -rf "$tree"
-  python3 "$here/../scan/make_tree.py" "$tree"
-  touch "$tree.complete"
-fi
+. "$here/../scan/tree.sh"
+ensure_tree "$tree"
 files=$(find "$tree" -type f | wc -l)
 # vlscan keeps its settings and lock list away from the user's own.
 export XDG_CONFIG_HOME=$(mktemp -d)

@@ -12,11 +12,8 @@ build=$(realpath "${2:-$here/../../build}")
 dist=$build/dist
 bench=$build/bench/kernel/kernel_memory_bench
 [ -x "$dist/vlscan" ] && [ -x "$bench" ] || { echo "build vlscan and kernel_memory_bench first" >&2; exit 1; }
-if [ ! -f "$tree.complete" ]; then
-  rm -rf "$tree"
-  python3 "$here/../scan/make_tree.py" "$tree" ${FILES:+--files "$FILES" --folders "$((FILES / 10))"}
-  touch "$tree.complete"
-fi
+. "$here/../scan/tree.sh"
+ensure_tree "$tree" ${FILES:+--files "$FILES" --folders "$((FILES / 10))"}
 
 # Both programs keep their settings, registry and lock list away from the user's own; the
 # tree is drive T: for both.

@@ -13,11 +13,8 @@ runs=${RUNS:-5}
 first=$build/bench/launcher/firstrun_bench
 scan=$build/bench/scan/scan_bench
 for b in "$first" "$scan"; do [ -x "$b" ] || { echo "build $(basename "$b") first" >&2; exit 1; }; done
-if [ ! -f "$tree.complete" ]; then
-  rm -rf "$tree"
-  python3 "$here/../scan/make_tree.py" "$tree"
-  touch "$tree.complete"
-fi
+. "$here/../scan/tree.sh"
+ensure_tree "$tree"
 "$first" "$tree" "$build/dist" >/dev/null   # warm the cache
 f=() w=()
 for _ in $(seq "$runs"); do

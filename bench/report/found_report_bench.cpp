@@ -130,14 +130,10 @@ struct ReportingHost : ScanRunHost {
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s TREE [--program-folder DIR]\n", argv[0]);
-        return 1;
-    }
-    const std::string tree = std::filesystem::absolute(argv[1]).string();
-    std::string programFolder;
-    for (int i = 2; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--program-folder") programFolder = std::filesystem::absolute(argv[i + 1]).string();
+    bench::TreeArgs args;
+    if (!bench::ParseTreeArgs(argc, argv, args)) return 1;
+    const std::string& tree = args.tree;
+    const std::string& programFolder = args.programFolder;
 
     const std::string home = bench::MapTreeAsDrive(tree, programFolder, 'T');
     if (home.empty()) return 1;

@@ -16,11 +16,8 @@ build=${2:-$here/../../build}
 runs=${RUNS:-5}
 bin=$build/bench/scan/scan_bench
 [ -x "$bin" ] || { echo "build scan_bench first: ninja -C $build scan_bench" >&2; exit 1; }
-if [ ! -f "$tree.complete" ]; then
-  rm -rf "$tree"
-  python3 "$here/make_tree.py" "$tree"
-  touch "$tree.complete"
-fi
+. "$here/tree.sh"
+ensure_tree "$tree"
 program=${PROGRAM_FOLDER:-}
 [ -z "$program" ] && [ -f "$build/dist/vlpro.dat" ] && program=$build/dist
 extra=()
