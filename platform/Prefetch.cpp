@@ -1,15 +1,24 @@
 #include "platform/Prefetch.h"
 
-#include <chrono>
 #include <climits>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Walk.h"
 
 namespace vl::platform {
+namespace {
+
+long BlocksReadByThisThread()
+{
+    struct rusage usage {};
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : -1;
+}
+
+} // namespace
 
 FolderPrefetch::FolderPrefetch(const std::string& hostRoot, Options options) : options_(options)
 {
@@ -71,15 +80,16 @@ void FolderPrefetch::Help()
             ++taken_;
             ++busy_;
         }
-        const auto start = std::chrono::steady_clock::now();
-        const size_t entries = ReadFolder(next);
-        const auto took = std::chrono::steady_clock::now() - start;
+        const long blocksBefore = BlocksReadByThisThread();
+        ReadFolder(next);
+        const bool fromDisk = BlocksReadByThisThread() != blocksBefore;
         {
             std::lock_guard lock(mutex_);
             --busy_;
             ++read_;
-            // A folder the disk had to be waited for takes far longer than its system calls.
-            if (took > kWaitedFor + entries * kWaitedForPerEntry) ++waited_;
+            // The kernel counts the blocks a thread had to read from the disk, which tells a
+            // cached folder from one the disk was waited for however busy the processors are.
+            if (fromDisk) ++waited_;
             // The first folders all came from the cache: the rest most likely will too, and
             // reading them twice would only cost the processor time the walk needs.
             if (read_ == kProbeFolders && waited_ < kProbeFolders / 16) stop_ = true;
@@ -88,22 +98,20 @@ void FolderPrefetch::Help()
     }
 }
 
-size_t FolderPrefetch::ReadFolder(const Pending& folder)
+void FolderPrefetch::ReadFolder(const Pending& folder)
 {
-    if (folder.path.size() >= PATH_MAX) return 0;   // the walk reaches those piece by piece; not worth it here
+    if (folder.path.size() >= PATH_MAX) return;   // the walk reaches those piece by piece; not worth it here
     const int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return 0;
+    if (fd < 0) return;
     struct stat st {};
     // A mount point: the walk does not enter it.
     if (::fstat(fd, &st) != 0 || uint64_t(st.st_dev) != device_) {
         ::close(fd);
-        return 0;
+        return;
     }
-    size_t entries = 0;
     std::vector<Pending> subfolders;
     std::vector<char> buffer;
     WalkFolder::ForEachEntryOf(fd, buffer, [&](const char* name, size_t, WalkEntryKind kind) {
-        ++entries;
         struct stat entry {};
         const bool isFolder = kind == WalkEntryKind::Folder ||
                               (kind == WalkEntryKind::Unknown && ::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -119,13 +127,12 @@ size_t FolderPrefetch::ReadFolder(const Pending& folder)
         }
     });
     ::close(fd);
-    if (subfolders.empty()) return entries;
+    if (subfolders.empty()) return;
     {
         std::lock_guard lock(mutex_);
         for (Pending& sub : subfolders) pending_.push(std::move(sub));
     }
     changed_.notify_all();
-    return entries;
 }
 
 } // namespace vl::platform

@@ -13,7 +13,6 @@
 // is cancelled (the object goes). When the first folders they read all came from the cache, they
 // stop early: a warm cache gains nothing from them, and reading it twice costs processor time.
 
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -57,12 +56,9 @@ private:
     };
 
     void Help();
-    // Reads one folder; the number of its entries.
-    size_t ReadFolder(const Pending& folder);
+    void ReadFolder(const Pending& folder);
 
     static constexpr size_t kProbeFolders = 64;
-    static constexpr std::chrono::microseconds kWaitedFor{300};
-    static constexpr std::chrono::nanoseconds kWaitedForPerEntry{5000};
 
     Options options_;
     uint64_t device_ = 0;

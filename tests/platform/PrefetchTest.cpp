@@ -36,5 +36,21 @@ TEST(FolderPrefetch, ReadsTheTreeNoFurtherAheadOfTheWalkThanItsWindow)
     EXPECT_EQ(none.Read(), 0u);
 }
 
+// A tree just written is all in the cache: once the first folders needed no disk read, the helpers
+// leave the rest to the walk, however slowly the busy machine let them read those folders.
+TEST(FolderPrefetch, StopsWhenTheFirstFoldersComeFromTheCache)
+{
+    test::TestHome home;
+    const fs::path root = home.Root() / "warm";
+    for (int a = 0; a < 200; ++a) test::TestHome::WriteFile(root / ("a" + std::to_string(a)) / "f.txt", "x");
+    const size_t folders = 1 + 200;
+
+    FolderPrefetch ahead(root.string(), {2, folders, true});
+    for (size_t i = 0; i < folders; ++i) ahead.Walked();
+    ahead.WaitIdle();
+    EXPECT_GE(ahead.Read(), 64u);
+    EXPECT_LT(ahead.Read(), 100u);
+}
+
 } // namespace
 } // namespace vl::platform
