@@ -226,13 +226,12 @@ void Btn::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.drawImage(0, 0, shown_);
+    // QWidget repaints a focusable control when its focus comes or goes.
     if (!hasFocus()) return;
     // Inside the face's edge: the captioned face's inner panel, the round face's rim.
-    if (style_ == ButtonStyles::Normal) {
-        DrawFocusMark(p, QRect(3, 3, 64, 14), palette());
-    } else {
-        DrawFocusMark(p, QRect(2, 2, 20, 17), palette(), true);
-    }
+    const bool captioned = style_ == ButtonStyles::Normal;
+    const int inset = captioned ? 3 : 2;
+    DrawFocusMark(p, QRect(QPoint(), StyleSize()).adjusted(inset, inset, -inset - 1, -inset - 1), palette(), !captioned);
 }
 
 void Btn::keyPressEvent(QKeyEvent* event)
@@ -246,18 +245,6 @@ void Btn::keyPressEvent(QKeyEvent* event)
         return;
     default: QWidget::keyPressEvent(event);
     }
-}
-
-void Btn::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void Btn::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
 }
 
 void Btn::enterEvent(QEnterEvent*)

@@ -41,9 +41,8 @@ namespace orlunde {
 // The captions' font: the system sans at 8.25 points.
 ORLUNDE_EXPORT QFont ControlFont(bool bold = false);
 // The keyboard's place on a control drawn from pictures: a dotted line around `box` (or the
-// oval in it, for a round face), its dots
-// in the palette's highlight and the gaps between them in the highlighted text's colour, so it
-// shows on a dark face as on a light, hovered or pressed one. In logical pixels: it grows with
-// the screen's scale like the face under it.
+// oval in it, for a round face), its dots in the palette's highlight and the gaps between them
+// in the highlighted text's colour, so it shows on a dark face as on a light, hovered or pressed
+// one. In logical pixels: it grows with the screen's scale like the face under it.
 ORLUNDE_EXPORT void DrawFocusMark(QPainter& painter, const QRect& box, const QPalette& palette, bool oval = false);
 } // namespace orlunde

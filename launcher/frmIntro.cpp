@@ -172,18 +172,6 @@ void PictureButton::keyPressEvent(QKeyEvent* event)
     owner_.Pressed(index_);
 }
 
-void PictureButton::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void PictureButton::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
-}
-
 void PictureButton::mouseMoveEvent(QMouseEvent* event)
 {
     owner_.PointerOver(index_, Inside(event->position().toPoint()));
