@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "cli/Config.h"
@@ -23,8 +21,6 @@
 #include "platform/Process.h"
 #include "removal/RemovalJournal.h"
 #include "platform/Xdg.h"
-
-extern char** environ;
 
 namespace {
 
@@ -70,21 +66,6 @@ std::optional<CleanMethod> MethodOfName(std::string_view name)
     return std::nullopt;
 }
 
-// Runs a program found on the PATH and waits for it; its exit status, or 127 when it could
-// not be started.
-int RunAndWait(const std::vector<std::string>& command)
-{
-    std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 127;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return 127;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // --schedule: the method is saved for the timer's runs (the thresholds are the saved ones the
 // windows edit), then the timer is turned on or off.
 int Schedule(const Config& config)
@@ -110,7 +91,12 @@ int Schedule(const Config& config)
     }
     const ScheduleSetting setting{choice, platform::XdgConfigHome() + "/systemd/user",
                                   UnitsInstalled(InstalledUnitFolders()), platform::ProgramFolder() + "/vlscan"};
-    if (!ApplySchedule(PlanSchedule(setting), RunAndWait, error)) {
+    if (!ApplySchedule(
+            PlanSchedule(setting),
+            [](const std::vector<std::string>& command) {
+                return platform::RunAndWait(command.front(), {command.begin() + 1, command.end()});
+            },
+            error)) {
         std::cerr << "vlscan: " << error << "\n";
         return kErrors;
     }

@@ -155,6 +155,16 @@ bool StartHelper(const std::string& hostProgram, const std::vector<std::string>&
     return true;
 }
 
+int RunAndWait(const std::string& hostProgram, const std::vector<std::string>& arguments)
+{
+    const auto pid = Spawn(hostProgram, arguments, std::string(), false);
+    if (!pid) return 127;
+    int status = 0;
+    while (waitpid(*pid, &status, 0) < 0)
+        if (errno != EINTR) return 127;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 bool ProcessAlive(int pid)
 {
     if (pid <= 0) return false;
