@@ -66,8 +66,12 @@ void FolderPrefetch::WaitIdle()
 
 void FolderPrefetch::Help()
 {
+    // Per thread on Linux; a failure leaves the helper at the walk's priority, which is only slower.
+    ::setpriority(PRIO_PROCESS, 0, ::getpriority(PRIO_PROCESS, 0) + options_.niceness);
+    std::vector<char> buffer;
     for (;;) {
         Pending next;
+        bool passed = false, probing = false;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] {
@@ -77,18 +81,22 @@ void FolderPrefetch::Help()
             if (stop_ || pending_.empty()) return;   // stopped, or the whole tree has been read
             next = pending_.top();
             pending_.pop();
+            // Both go in the same order, so the walk has passed the folder taken as number
+            // `taken_` once it has entered more folders than that.
+            passed = taken_ < walked_;
+            probing = taken_ < kProbeFolders;
             ++taken_;
             ++busy_;
         }
-        const long blocksBefore = BlocksReadByThisThread();
-        ReadFolder(next);
-        const bool fromDisk = BlocksReadByThisThread() != blocksBefore;
+        // The kernel counts the blocks a thread had to read from the disk, which tells a cached
+        // folder from one the disk was waited for however busy the processors are.
+        const long blocksBefore = probing ? BlocksReadByThisThread() : 0;
+        ReadFolder(next, !passed, buffer);
+        const bool fromDisk = probing && BlocksReadByThisThread() != blocksBefore;
         {
             std::lock_guard lock(mutex_);
             --busy_;
             ++read_;
-            // The kernel counts the blocks a thread had to read from the disk, which tells a
-            // cached folder from one the disk was waited for however busy the processors are.
             if (fromDisk) ++waited_;
             // The first folders all came from the cache: the rest most likely will too, and
             // reading them twice would only cost the processor time the walk needs.
@@ -98,7 +106,7 @@ void FolderPrefetch::Help()
     }
 }
 
-void FolderPrefetch::ReadFolder(const Pending& folder)
+void FolderPrefetch::ReadFolder(const Pending& folder, bool statFiles, std::vector<char>& buffer)
 {
     if (folder.path.size() >= PATH_MAX) return;   // the walk reaches those piece by piece; not worth it here
     const int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -110,7 +118,6 @@ void FolderPrefetch::ReadFolder(const Pending& folder)
         return;
     }
     std::vector<Pending> subfolders;
-    std::vector<char> buffer;
     WalkFolder::ForEachEntryOf(fd, buffer, [&](const char* name, size_t, WalkEntryKind kind) {
         struct stat entry {};
         const bool isFolder = kind == WalkEntryKind::Folder ||
@@ -122,7 +129,7 @@ void FolderPrefetch::ReadFolder(const Pending& folder)
             if (sub.path.empty() || sub.path.back() != '/') sub.path += '/';
             sub.path += name;
             subfolders.push_back(std::move(sub));
-        } else if (options_.statFiles && kind == WalkEntryKind::File) {
+        } else if (statFiles && options_.statFiles && kind == WalkEntryKind::File) {
             ::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW);   // only to bring its inode in
         }
     });

@@ -12,6 +12,11 @@
 // link they listed, never leave the starting folder's file system, and stop when the walk ends or
 // is cancelled (the object goes). When the first folders they read all came from the cache, they
 // stop early: a warm cache gains nothing from them, and reading it twice costs processor time.
+//
+// On a cold disk the walk, not the disk, sets the pace once enough reads are in flight, so the
+// helpers are many and run at a lower priority: a helper waiting for the disk costs nothing, and
+// the walk never waits for a processor a helper holds. A folder the walk has already passed is
+// only listed, for the subfolders still ahead of it; its files are not read again.
 
 #include <condition_variable>
 #include <cstddef>
@@ -27,9 +32,10 @@ namespace vl::platform {
 class FolderPrefetch {
 public:
     struct Options {
-        int threads = 2;
+        int threads = 8;
         size_t window = 256;     // folders the helpers may be ahead of the walk
         bool statFiles = true;   // the walk reads every file's inode (a name-only search does not)
+        int niceness = 10;       // added to the helpers' priority value: they yield to the walk
     };
 
     // Starts the helpers on the tree below `hostRoot` (the folder the walk starts at).
@@ -56,7 +62,8 @@ private:
     };
 
     void Help();
-    void ReadFolder(const Pending& folder);
+    // Reads one folder; `statFiles` false lists it for its subfolders only.
+    void ReadFolder(const Pending& folder, bool statFiles, std::vector<char>& buffer);
 
     static constexpr size_t kProbeFolders = 64;
 

@@ -76,7 +76,7 @@ bool MarkerWalk::Walk(const std::string& folder)
     WalkFolder root;
     if (!host || !root.Open(*host)) return false;
     // Only names are compared: the helpers read the folders ahead, not the files' inodes.
-    platform::FolderPrefetch ahead(*host, {2, 256, false});
+    platform::FolderPrefetch ahead(*host, {.statFiles = false});
     Impl impl{*this, WithoutTrailingBackslash(rules_.skipFolder), {}, &ahead};
     std::string path = WithTrailingBackslash(folder);
     impl.Folder(root, path, true);
