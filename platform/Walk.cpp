@@ -253,6 +253,23 @@ std::optional<std::string> ReadHostBytes(const std::string& hostPath, uint64_t o
     return ReadAndClose(fd, offset, count);
 }
 
+void EntryPlace::SetFolder(std::string hostFolder)
+{
+    hostFolder_ = std::move(hostFolder);
+    if (hostFolder_.empty() || hostFolder_.back() != '/') hostFolder_ += '/';
+    // Room for a name of the longest length a file system gives.
+    byPath_ = hostFolder_.size() + NAME_MAX < PATH_MAX;
+    if (byPath_) opened_.Close();
+    else opened_.OpenForLookups(hostFolder_);
+}
+
+const char* EntryPlace::Name(std::string_view name)
+{
+    if (byPath_) name_.assign(hostFolder_).append(name);
+    else name_.assign(name);
+    return name_.c_str();
+}
+
 bool EntryExistsAt(int folderFd, const char* name)
 {
     struct stat st {};

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,26 @@ private:
     int fd_ = -1;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
+};
+
+// Names the entries of a folder the walk reached, for calls that take a folder and a name. A
+// folder whose host path one call takes is not opened: the entry goes by its whole host path,
+// which the kernel resolves with no look-up ignoring case. A deeper folder is opened once, a
+// piece at a time, for all of its entries.
+class EntryPlace {
+public:
+    // The folder of the next entries, by the host path the walk reached it by.
+    void SetFolder(std::string hostFolder);
+    // The folder descriptor to pass (AT_FDCWD, or the opened folder, -1 when it would not open).
+    int Folder() const { return byPath_ ? AT_FDCWD : opened_.Descriptor(); }
+    // The name to pass with Folder() for entry `name`, valid until the next call.
+    const char* Name(std::string_view name);
+
+private:
+    std::string hostFolder_;
+    std::string name_;
+    WalkFolder opened_;
+    bool byPath_ = true;
 };
 
 // The size of one file (links not followed); none when it cannot be read.

@@ -1,7 +1,5 @@
 // Building the report tree from the found list of a scan run.
 
-#include <fcntl.h>
-#include <limits.h>
 
 #include <stdexcept>
 #include <vector>
@@ -85,8 +83,7 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
     // markers above it are made once. The evaluation reads a file's bytes by the host path the
     // walk reached it by, so no folder is opened again for them.
     scan::PathStore::FolderId lastFolder = scan::PathStore::kNone;
-    std::string hostFolder, hostFile;
-    platform::WalkFolder folderFd;
+    platform::EntryPlace place;
     std::vector<std::optional<bool>> markersSeen;
     std::string text;
     for (int32_t i = 1; i <= found.FoundCount(); ++i) {
@@ -113,11 +110,7 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
             const scan::PathStore::FolderId folderId = found.FoundFolderId(i);
             if (folderId != lastFolder) {
                 lastFolder = folderId;
-                hostFolder = found.Paths().HostPath(folderId);
-                if (hostFolder.empty() || hostFolder.back() != '/') hostFolder += '/';
-                // A folder deeper than one call takes is opened, a piece at a time, and read from.
-                if (hostFolder.size() + 256 >= PATH_MAX) folderFd.OpenForLookups(hostFolder);
-                else folderFd.Close();
+                place.SetFolder(found.Paths().HostPath(folderId));
                 markersSeen.clear();
                 for (auto f = folderId; f != scan::PathStore::kNone; f = found.Paths().Parent(f))
                     markersSeen.push_back(found.Paths().HoldsWorkTreeMarker(f));
@@ -129,14 +122,8 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
             known.info.accessed = facts->accessed;
             known.info.modified = facts->modified;
             known.id = found.FoundId(i);
-            if (folderFd.IsOpen()) {
-                known.folder = folderFd.Descriptor();
-                known.name = name.c_str();
-            } else {
-                hostFile.assign(hostFolder).append(name);
-                known.folder = AT_FDCWD;
-                known.name = hostFile.c_str();
-            }
+            known.folder = place.Folder();
+            known.name = place.Name(name);
             known.markersSeen = markersSeen;
             percent = safety_.EvaluateKnown(text, known, false);
         }

@@ -550,9 +550,9 @@ bool ScanRun::FileTypeScan()
             c_.progress.ProgressText("No Problems found...");
 
             FileFilter filter(c_.registry);
-            PathStore::FolderId current = PathStore::kNone, openFolder = PathStore::kNone;
-            WalkFolder folderFd;
-            std::string folderText, upperFolder, hostFolder, upperName, nameZ;
+            PathStore::FolderId current = PathStore::kNone, placedFolder = PathStore::kNone;
+            platform::EntryPlace place;
+            std::string folderText, upperFolder, hostFolder, upperName;
             for (i = 1; i <= walk.WalkCount(); ++i) {
                 if (!c_.pacing.TimedPoint(i)) return;
                 const PathStore::FolderId folder = walk.FolderId(i);
@@ -571,18 +571,17 @@ bool ScanRun::FileTypeScan()
                 const int claim = filter.FirstClaim(upperName, walk.Size(i), content);
                 if (claim == 0 || !filter.IsActive(claim)) continue;
                 // Read again, once: the file may have gone since the walk, and the report must not list
-                // it. Relative to its folder, opened once for all the found files in it. What is read
-                // here (size, times, attributes, and the device and inode removal will check) is all
-                // that the report and the safety evaluation need of the file.
-                if (openFolder != folder) {
-                    openFolder = folder;
-                    folderFd.OpenForLookups(hostFolder);
+                // it. Relative to its folder as the walk reached it, with no look-up ignoring case.
+                // What is read here (size, times, attributes, and the device and inode removal will
+                // check) is all that the report and the safety evaluation need of the file.
+                if (placedFolder != folder) {
+                    placedFolder = folder;
+                    place.SetFolder(hostFolder);
                 }
-                nameZ.assign(name);
                 platform::FileEntry info;
                 platform::FileId id;
-                const bool present = folderFd.IsOpen() &&
-                                     platform::GetFileInfoAt(folderFd.Descriptor(), nameZ.c_str(), name, info, id);
+                const bool present = place.Folder() != -1 &&
+                                     platform::GetFileInfoAt(place.Folder(), place.Name(name), name, info, id);
                 const std::optional<uint64_t> size = present ? std::optional<uint64_t>(info.size) : std::nullopt;
                 const FoundFacts facts{info.size, info.attributes, info.created, info.accessed, info.modified};
                 // A dropped entry has the last entry moved into its place, which is examined next.

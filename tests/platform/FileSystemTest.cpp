@@ -1,4 +1,6 @@
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "platform/Walk.h"
 #include "support/DiskFull.h"
 #include "support/TestHome.h"
 
@@ -271,6 +274,68 @@ TEST_F(FileSystemTest, WriteWholeFileKeepsTheOldFileWhenTheDiskIsFull)
     EXPECT_EQ(std::distance(fs::directory_iterator(c), fs::directory_iterator()), 1) << "the temporary file is removed";
     EXPECT_FALSE(WriteWholeFile("C:\\no folder\\x.txt", "x", &error));
     EXPECT_EQ(error, SystemErrorText(ENOENT));
+}
+
+// Folders made through descriptors until the host path, with its closing "/", is `length`
+// bytes long: std::filesystem cannot reach past the limit of one call. The folders stay (the
+// test home goes as a whole).
+std::string MakeFolderOfLength(const std::string& top, size_t length)
+{
+    std::string path = top;
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0 && path.size() + 1 < length) {
+        const size_t room = length - path.size() - 2;   // the "/" before the name and the one closing it
+        const std::string name(room > 200 ? 150 : room, 'd');
+        ::mkdirat(fd, name.c_str(), 0755);
+        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = sub;
+        path += "/" + name;
+    }
+    if (fd >= 0) ::close(fd);
+    return path + "/";
+}
+
+TEST_F(FileSystemTest, AnEntryPlaceReachesFilesWhateverTheDepthOfTheirFolder)
+{
+    const std::string longest(NAME_MAX, 'n');
+    const struct {
+        size_t folderLength;
+        bool byPath;
+    } cases[] = {
+        {c.string().size() + 5, true},
+        {PATH_MAX - NAME_MAX - 1, true},   // the whole path with the longest name and its end fits one call
+        {PATH_MAX - NAME_MAX, false},
+        {PATH_MAX + 300, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.folderLength);
+        const std::string folder = MakeFolderOfLength(c.string(), each.folderLength);
+        ASSERT_EQ(folder.size(), each.folderLength);
+        const int fd = ::open(c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int at = fd;
+        for (size_t from = c.string().size() + 1, slash; (slash = folder.find('/', from)) != std::string::npos;
+             from = slash + 1) {
+            const int sub = ::openat(at, folder.substr(from, slash - from).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (at != fd) ::close(at);
+            at = sub;
+        }
+        ASSERT_GE(at, 0);
+        ::close(::openat(at, longest.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ::close(at);
+        ::close(fd);
+
+        EntryPlace place;
+        place.SetFolder(folder.substr(0, folder.size() - 1));   // without its closing "/"
+        EXPECT_EQ(place.Folder() == AT_FDCWD, each.byPath);
+        struct stat st {};
+        EXPECT_EQ(::fstatat(place.Folder(), place.Name(longest), &st, AT_SYMLINK_NOFOLLOW), 0) << std::strerror(errno);
+        EXPECT_NE(::fstatat(place.Folder(), place.Name("missing"), &st, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    // A deep folder that has gone cannot be opened: nothing in it is reached.
+    EntryPlace gone;
+    gone.SetFolder(c.string() + "/" + std::string(PATH_MAX, 'x'));
+    EXPECT_EQ(gone.Folder(), -1);
 }
 
 TEST_F(FileSystemTest, DiskSpaceAndVolumeOfAMappedDrive)
