@@ -242,7 +242,7 @@ int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
     // A report to a pipe or a file goes out in large writes; a terminal keeps its line buffering.
-    static char outBuffer[size_t(1) << 16];
+    static char outBuffer[size_t(1) << 18];
     if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     std::optional<int> exitCode;
     vl::cli::Config config = vl::cli::ParseCommandLine(argc, argv, exitCode);

@@ -30,7 +30,7 @@ bool WorkTreeMarkers::HoldsMarker(std::string_view folder, int openFolder)
     platform::WalkFolder open;
     if (openFolder < 0) {
         const auto host = platform::Drives::Get().ToHost(folder);
-        if (!host || !open.Open(*host)) return false;
+        if (!host || !open.OpenForLookups(*host)) return false;
         openFolder = open.Descriptor();
     }
     for (std::string_view marker : scan::kWorkTreeMarkers)

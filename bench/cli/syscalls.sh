@@ -25,11 +25,12 @@ for kind in plain found; do
   done
 done
 
-count() {   # total system calls of one run, and the three most frequent
+count() {   # total system calls of one run, and the three most frequent; the rows stay in calls.KIND
   local out=$work/strace.txt
   strace -c -f -o "$out" "$1/vlscan" -q --json --no-lock "$2" >/dev/null
   # Rows: % time, seconds, usecs/call, calls, [errors,] syscall.
   awk '/^-+/ {n++; next} n == 1 {print $4, $NF}' "$out" | sort -rn >"$work/calls.txt"
+  sort -k2 "$work/calls.txt" >"$work/calls.$(basename "$2")"
   awk '$NF == "total" {print $4}' "$out" | tr -d '\n'
   printf ' (%s)\n' "$(grep -v total "$work/calls.txt" | head -4 | awk '{printf "%s %s, ", $2, $1}')"
 }
@@ -40,6 +41,9 @@ for dist in "${dists[@]}"; do
   echo "  $files files, none found: $plain"
   echo "  $files files, all found:  $found"
   p=${plain%% *} f=${found%% *}
-  printf '  per walked file %.2f, per found file beyond the walk %.2f\n' "$(echo "$p / $files" | bc -l)" \
+  printf '  per walked file %.2f, per found file beyond the walk %.4f\n' "$(echo "$p / $files" | bc -l)" \
     "$(echo "($f - $p) / $files" | bc -l)"
+  # What a found file adds, call by call.
+  join -1 2 -2 2 -a 2 -e 0 -o 0,1.1,2.1 "$work/calls.plain" "$work/calls.found" |
+    awk '$3 != $2 {printf "    %-12s %+d\n", $1, $3 - $2}' 
 done
