@@ -312,8 +312,10 @@ int16_t SafetyEvaluator::Evaluate(std::string_view filePath, const platform::Fil
     bool workTreeLifted = false;
     for (int s : matched) {
         const ScanDef& scan = registry_.Scans[s];
-        for (int i = IgnoredAdjustment::kFirst; i <= IgnoredAdjustment::kLast; ++i)
-            if (Ignores(scan, i)) ignored[size_t(i - IgnoredAdjustment::kFirst)] = true;
+        scan.IgnoredChecks.ForEachSet([&](int i) {
+            if (i >= IgnoredAdjustment::kFirst && i <= IgnoredAdjustment::kLast)
+                ignored[size_t(i - IgnoredAdjustment::kFirst)] = true;
+        });
         // Build output inside a work tree is waste only for a scan that names it and was chosen.
         if (scan.Active && Ignores(scan, IgnoredAdjustment::WorkTree)) workTreeLifted = true;
         if (show)

@@ -58,6 +58,13 @@ public:
     int Last() const { return first_ + static_cast<int>(flags_.size()) - 1; }
     bool operator[](int index) const { return flags_.at(Offset(index)); }
     void Set(int index, bool value) { flags_.at(Offset(index)) = value; }
+    // Calls visit(index) for each flag that is set, lowest index first.
+    template <typename Visit>
+    void ForEachSet(Visit&& visit) const
+    {
+        for (size_t i = 0; i < flags_.size(); ++i)
+            if (flags_[i]) visit(first_ + static_cast<int>(i));
+    }
 
     bool operator==(const FlagList&) const = default;
 

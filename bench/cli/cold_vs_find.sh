@@ -11,6 +11,9 @@
 #
 # Usage: bench/cli/cold_vs_find.sh [TREE] [PROGRAM_FOLDER]
 # The tree must lie outside the temporary folders (every file there is waste): /srv by default.
+# MODES="cold warm" (the default) picks the timed runs; MODES= measures only the memory. A TREE
+# that does not exist is made with TREE_OPTIONS (make_tree.py's, e.g. "--waste-scale 2.7" for a
+# tree where about 5 % of the files are found).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tree=${1:-/srv/vl-bench-tree}
@@ -18,7 +21,7 @@ dist=${2:-$here/../../build/dist}
 runs=${RUNS:-5}
 [ -x "$dist/vlscan" ] || { echo "build vlscan first" >&2; exit 1; }
 . "$here/../scan/tree.sh"
-ensure_tree "$tree"
+ensure_tree "$tree" ${TREE_OPTIONS:-}
 fd=$(command -v fdfind || command -v fd || true)
 files=$(find "$tree" -type f | wc -l)
 work=$(mktemp -d)
@@ -49,7 +52,7 @@ else
   echo "fd not found (apt-get install fd-find): left out" >&2
 fi
 
-for mode in cold warm; do
+for mode in ${MODES-cold warm}; do
   declare -A wall=() cpu=()
   [ $mode = warm ] && for c in "${commands[@]}"; do $c >/dev/null; done
   for ((i = 1; i <= runs; i++)); do

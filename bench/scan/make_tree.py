@@ -3,7 +3,9 @@
 with the names, extensions and depths of a used disk and a small share of waste files.
 File sizes are set with ftruncate, so the tree takes almost no disk space.
 
-Usage: make_tree.py TREE [--files N] [--folders N] [--seed N]
+Usage: make_tree.py TREE [--files N] [--folders N] [--seed N] [--waste-scale F]
+(--waste-scale multiplies the share of waste files: 1 makes about 2 % of the files found by a
+full search, 2.7 about 5 %.)
 """
 import argparse
 import os
@@ -25,6 +27,7 @@ EXTENSIONS = (("txt", 6), ("jpg", 8), ("png", 8), ("gif", 3), ("dll", 8), ("exe"
               ("ico", 2), ("bmp", 1), ("svg", 2), ("mo", 1), ("", 3),
               ("log", 3), ("tmp", 2), ("bak", 1), ("old", 1), ("dmp", 0.3), ("chk", 0.2),
               ("lnk", 0.5), ("part", 0.2), ("etl", 0.2), ("gid", 0.1), ("cache", 0.5))
+WASTE = ("log", "tmp", "bak", "old", "dmp", "chk", "lnk", "part", "etl", "gid", "cache")
 
 
 def pick_name(rng, ext):
@@ -49,10 +52,11 @@ def main():
     parser.add_argument("--files", type=int, default=500_000)
     parser.add_argument("--folders", type=int, default=50_000)
     parser.add_argument("--seed", type=int, default=20261216)
+    parser.add_argument("--waste-scale", type=float, default=1.0)
     args = parser.parse_args()
     rng = random.Random(args.seed)
     exts = [e for e, _ in EXTENSIONS]
-    weights = [w for _, w in EXTENSIONS]
+    weights = [w * (args.waste_scale if e in WASTE else 1) for e, w in EXTENSIONS]
 
     os.makedirs(args.tree, exist_ok=True)
     folders = [(args.tree, 0)]
