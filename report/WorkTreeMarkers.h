@@ -4,9 +4,10 @@
 // ".hg", ".svn" or ".bzr". Files there belong to a project even when they are named like
 // waste (a tracked "setup.tmp", a test fixture "upload.tmp").
 //
-// The answer of every folder is kept, and a folder below one already known to be in a work
-// tree takes that answer without looking at the disk, so a batch of files looks the markers
-// up once per folder, not once per file.
+// The answer of every folder looked at is kept, and a folder below one already known to be in a
+// work tree takes that answer without looking at the disk, so a batch of files looks the
+// markers up once per folder, not once per file. What the walk saw of a folder needs neither
+// the disk nor a place in memory.
 
 #include <optional>
 #include <span>
@@ -30,6 +31,8 @@ public:
     size_t FoldersLookedAt() const { return lookedAt_; }
 
 private:
+    // The answer for `folder` from what is kept, the walk's view, or the disk; then kept.
+    bool Remembered(std::string_view folder, int openFolder, std::span<const std::optional<bool>> seen);
     bool HoldsMarker(std::string_view folder, int openFolder);
 
     std::unordered_map<std::string, bool> known_;   // upper-cased folder -> in a work tree
