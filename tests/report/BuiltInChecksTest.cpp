@@ -101,6 +101,34 @@ TEST_F(BuiltInChecks, MarkersAreLookedUpOncePerFolder)
     EXPECT_EQ(report::CachedPercent(report.Tree()[Entry("C:\\repo\\src\\f7.tmp")].key), 0);
 }
 
+// What the walk saw of a folder and the folders above it answers without the disk; only the
+// folders it has no answer for are looked at.
+TEST_F(BuiltInChecks, TheWalksViewOfMarkersSparesTheDisk)
+{
+    fs::create_directories(drive / "a/.git");   // on the disk, C:\a is a work tree
+    fs::create_directories(drive / "a/b/c");
+    using Seen = std::vector<std::optional<bool>>;
+    const struct {
+        const char* name;
+        Seen seen;   // C:\a\b\c\, then the folders above it
+        bool inside;
+        size_t lookedAt;
+    } cases[] = {
+        {"the walk saw a marker above", {false, true}, true, 0},
+        {"the walk saw none up to the drive root", {false, false, false, false}, false, 0},
+        {"a folder it did not list", {false, std::nullopt, false, false}, false, 1},   // C:\a\b only
+        {"an unlisted walk root", {false, std::nullopt}, true, 2},   // C:\, then C:\a
+        {"a walk root below the drive", {false, false}, true, 2},
+        {"nothing seen", {}, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        report::WorkTreeMarkers markers;
+        EXPECT_EQ(markers.InWorkTree("C:\\a\\b\\c\\", -1, c.seen), c.inside);
+        EXPECT_EQ(markers.FoldersLookedAt(), c.lookedAt);
+    }
+}
+
 // A child that holds the file open until it is killed.
 pid_t HoldOpen(const fs::path& path)
 {
