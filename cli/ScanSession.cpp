@@ -25,6 +25,7 @@ ScanSession::Outcome ScanSession::Scan(const Config& config, std::vector<scan::D
                              nullptr,           messages_, clock_, crash_, pacing_, console_, *this};
     scan::ScanRun scanRun(run);
     scanRun.Prefetch = config.prefetch;
+    report_.ReadAhead = config.prefetch;
     scanRun.InitScan(config.method == CleanMethod::Quick);
     switch (scanRun.StartScan()) {
     case scan::ScanRun::Outcome::Completed:

@@ -142,4 +142,70 @@ void FolderPrefetch::ReadFolder(const Pending& folder, bool statFiles, std::vect
     changed_.notify_all();
 }
 
+HeadReadAhead::HeadReadAhead(Source fileAt, size_t window)
+    : fileAt_(std::move(fileAt)), window_(window), helper_([this] { Help(); })
+{
+}
+
+HeadReadAhead::~HeadReadAhead()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    helper_.join();
+}
+
+HeadReadAhead::Head HeadReadAhead::Take(size_t k)
+{
+    std::unique_lock lock(mutex_);
+    if (k != taken_) return {};   // out of order: the reader reads it itself
+    // The two threads meet in batches, not at every file: the reader, once it has caught up,
+    // waits for a quarter of the window, and wakes the helper only when half of it is free.
+    if (ready_.empty()) {
+        readerWaiting_ = true;
+        changed_.wait(lock, [this] { return ready_.size() >= Batch() || done_; });
+        readerWaiting_ = false;
+    }
+    if (ready_.empty()) return {};
+    Head head = std::move(ready_.front());
+    ready_.pop_front();
+    ++taken_;
+    if (helperWaiting_ && ready_.size() <= window_ / 2) changed_.notify_all();
+    return head;
+}
+
+void HeadReadAhead::Help()
+{
+    try {
+        for (size_t k = 0;; ++k) {
+            {
+                std::unique_lock lock(mutex_);
+                if (k >= taken_ + window_) {
+                    helperWaiting_ = true;
+                    changed_.wait(lock, [&] { return stop_ || ready_.size() <= window_ / 2; });
+                    helperWaiting_ = false;
+                }
+                if (stop_) break;
+            }
+            const std::optional<File> file = fileAt_(k);
+            if (!file) break;
+            Head head;
+            if (!file->hostPath.empty() && file->hostPath.size() < PATH_MAX) {
+                head.read = true;
+                head.bytes = ReadBytesAt(AT_FDCWD, file->hostPath.c_str(), file->bytes, 0, size_t(file->bytes));
+            }
+            std::lock_guard lock(mutex_);
+            ready_.push_back(std::move(head));
+            if (readerWaiting_ && ready_.size() >= Batch()) changed_.notify_all();
+        }
+    } catch (const std::exception&) {
+        // Out of memory here: the reader reads the rest itself.
+    }
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    changed_.notify_all();
+}
+
 } // namespace vl::platform

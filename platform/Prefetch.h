@@ -21,7 +21,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <string>
 #include <thread>
@@ -79,6 +82,48 @@ private:
     int busy_ = 0;        // helpers reading a folder now
     bool stop_ = false;
     std::vector<std::thread> helpers_;
+};
+
+// Reads the first bytes of files on a helper thread, ahead of a reader that takes them in a
+// known order (the report evaluating the files a scan found), so that the reader does not stop
+// for the reads and, on a cold disk, the next file is read while this one is evaluated. At most
+// `window` heads wait to be taken; the helper stops when the reader goes (the object goes).
+class HeadReadAhead {
+public:
+    struct File {
+        std::string hostPath;   // empty: nothing to read ahead
+        uint64_t bytes = 0;     // how many, from the start
+    };
+    struct Head {
+        bool read = false;                  // false: not read ahead, the reader reads it itself
+        std::optional<std::string> bytes;   // what ReadBytesAt gave: none when it could not be read
+    };
+    // `fileAt(k)` names file number k (from 0), or nothing past the last. It is called on the
+    // helper's thread, so what it reads must not change while the object lives.
+    using Source = std::function<std::optional<File>(size_t)>;
+
+    explicit HeadReadAhead(Source fileAt, size_t window = 64);
+    ~HeadReadAhead();
+    HeadReadAhead(const HeadReadAhead&) = delete;
+    HeadReadAhead& operator=(const HeadReadAhead&) = delete;
+
+    // The head of file `k`; files are taken in order, each once.
+    Head Take(size_t k);
+
+private:
+    void Help();
+    size_t Batch() const { return window_ / 4 > 0 ? window_ / 4 : 1; }
+
+    Source fileAt_;
+    size_t window_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Head> ready_;   // heads of files taken_, taken_ + 1, ...
+    size_t taken_ = 0;
+    bool done_ = false;        // no more heads will come
+    bool stop_ = false;
+    bool readerWaiting_ = false, helperWaiting_ = false;
+    std::thread helper_;
 };
 
 } // namespace vl::platform

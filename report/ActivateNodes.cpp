@@ -1,11 +1,14 @@
 // Building the report tree from the found list of a scan run.
 
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "kernel/CrashGuard.h"
 #include "kernel/Helpers.h"
+#include "platform/Prefetch.h"
 #include "platform/Walk.h"
 #include "report/ScanReport.h"
 #include "scan/Pacing.h"
@@ -13,6 +16,23 @@
 #include "scanreg/ScanRegistry.h"
 
 namespace vl::report {
+
+namespace {
+
+// What the safety evaluation may read of found file `i`: the head of a regular file.
+std::optional<platform::HeadReadAhead::File> HeadToRead(const scan::FoundList& found, int32_t i)
+{
+    if (i > found.FoundCount()) return std::nullopt;
+    const std::optional<scan::FoundFacts> facts = found.Facts(i);
+    if (!facts || !(facts->attributes & platform::FILE_ATTRIBUTE_ARCHIVE)) return platform::HeadReadAhead::File{};
+    std::string path = found.Paths().HostPath(found.FoundFolderId(i));
+    if (path.empty() || path.back() != '/') path += '/';
+    path += found.FoundName(i);
+    return platform::HeadReadAhead::File{std::move(path),
+                                         std::min<uint64_t>(facts->size, SafetyEvaluator::kContentBytes)};
+}
+
+} // namespace
 
 bool ScanReport::ActivateNodes(const scan::FoundList& found, scan::Pacing& pacing)
 {
@@ -86,6 +106,12 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
     platform::EntryPlace place;
     std::vector<std::optional<bool>> markersSeen;
     std::string text;
+    // In a large report the heads are read on another thread while the files before them are
+    // evaluated.
+    std::optional<platform::HeadReadAhead> heads;
+    if (ReadAhead && found.FoundCount() >= ReadAheadFrom)
+        heads.emplace([&found](size_t k) { return HeadToRead(found, int32_t(k) + 1); }, 256);
+    platform::HeadReadAhead::Head head;
     for (int32_t i = 1; i <= found.FoundCount(); ++i) {
         if (!pacing.TimedPoint(i)) {
             // Cancelled while paused: the half-built tree stays hidden until the next run.
@@ -104,6 +130,7 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
         // What was read when the scan claimed the file serves here: it is not looked at again.
         // Its percentage is known before the entry is made, so the entry gets its final key.
         const std::optional<scan::FoundFacts> facts = found.Facts(i);
+        if (heads) head = heads->Take(size_t(i - 1));   // every file's, in order
         int percent = -1;
         if (facts) {
             step = 10;
@@ -125,6 +152,7 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
             known.folder = place.Folder();
             known.name = place.Name(name);
             known.markersSeen = markersSeen;
+            if (head.read) known.head = &head.bytes;
             percent = safety_.EvaluateKnown(text, known, false);
         }
 

@@ -19,7 +19,6 @@ namespace vl::report {
 
 namespace {
 
-constexpr size_t kCheckContentBytes = 5120;
 // A temporary file changed within this many 100-ns units (24 hours) may still be in use.
 constexpr platform::FileTime kRecentTemporary = 24ull * 3600 * 10'000'000;
 
@@ -63,7 +62,7 @@ public:
     {
         if (!headRead_) {
             headRead_ = true;
-            head_ = Read(0, kCheckContentBytes);
+            head_ = Read(0, SafetyEvaluator::kContentBytes);
         }
         if (!head_) return false;   // a file that cannot be opened fails the content test
         return AnyOf(strings, count, [&](const std::string& s) { return head_->find(s) != std::string::npos; });
@@ -75,6 +74,15 @@ private:
         // A found file was a regular file when its scan claimed it, or it has no bytes to test.
         if (known_) {
             if (!(info_.attributes & platform::FILE_ATTRIBUTE_ARCHIVE)) return std::nullopt;
+            if (const auto* head = known_->head) {
+                // What a read of the file would give, taken from its head when it lies there.
+                const uint64_t wanted = offset >= info_.size ? 0 : std::min<uint64_t>(count, info_.size - offset);
+                if (offset + wanted <= std::min<uint64_t>(info_.size, SafetyEvaluator::kContentBytes)) {
+                    if (!*head) return std::nullopt;
+                    const size_t from = std::min<size_t>(size_t(offset), (*head)->size());
+                    return (*head)->substr(from, size_t(wanted));
+                }
+            }
             return platform::ReadBytesAt(known_->folder, known_->name, info_.size, offset, count);
         }
         return platform::ReadFileBytes(path_, offset, count);

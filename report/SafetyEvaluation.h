@@ -78,6 +78,9 @@ SafetyEntryDetails DetailsOf(const SafetyTreeEntry& entry, const ScanRegistry& r
 
 class SafetyEvaluator {
 public:
+    // The most of a file's head a content test reads, from its first byte.
+    static constexpr size_t kContentBytes = 5120;
+
     SafetyEvaluator(const ScanRegistry& registry, const KernelSettings& settings)
         : registry_(registry), settings_(settings)
     {
@@ -100,6 +103,9 @@ public:
         const char* name = nullptr;
         // What the walk saw of work tree markers in its folder and the folders above, nearest first.
         std::span<const std::optional<bool>> markersSeen;
+        // Its first min(size, kContentBytes) bytes as read ahead (none: they could not be read);
+        // null when they were not read ahead.
+        const std::optional<std::string>* head = nullptr;
     };
     int16_t EvaluateKnown(std::string_view filePath, const KnownFile& file, bool show);
 

@@ -22,8 +22,10 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_CONFIG_HOME/velmora" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-printf '[HKEY_CURRENT_USER\\Software\\Velmora\\Drives]\n"T"=sz:%s\n"T.Type"=dword:3\n' "$tree" \
-  >"$XDG_CONFIG_HOME/velmora/registry"
+# E: is an empty folder: each program's peak there is what it costs before it holds any file.
+mkdir -p "$work/empty"
+printf '[HKEY_CURRENT_USER\\Software\\Velmora\\Drives]\n"T"=sz:%s\n"T.Type"=dword:3\n"E"=sz:%s\n"E.Type"=dword:3\n' \
+  "$tree" "$work/empty" >"$XDG_CONFIG_HOME/velmora/registry"
 # The windows' program runs from a copy of the program folder, as vlkernel would.
 program=$work/program
 cp -r "$dist" "$program"
@@ -44,3 +46,8 @@ printf 'windows (vlkernel): peak %s KiB, %s found files, %.0f bytes per found fi
 printf 'vlscan:             peak %s KiB, %s found files, %.0f bytes per found file\n' \
   "$scan_kb" "$scan_files" "$(echo "$scan_kb * 1024 / $scan_files" | bc -l)"
 printf 'ratio of peaks %.2f\n' "$(echo "$kernel_kb / $scan_kb" | bc -l)"
+kernel_empty=$(peak x "$work/kernel-empty.out" "$program/kernel_memory_bench" E)
+scan_empty=$(peak x "$work/scan-empty.json" "$dist/vlscan" -q --json --no-lock -d E)
+printf 'above each program'"'"'s peak on an empty drive: windows %s KiB, vlscan %s KiB: the windows add %+.1f %%\n' \
+  "$((kernel_kb - kernel_empty))" "$((scan_kb - scan_empty))" \
+  "$(echo "($kernel_kb - $kernel_empty) * 100 / ($scan_kb - $scan_empty) - 100" | bc -l)"

@@ -52,5 +52,56 @@ TEST(FolderPrefetch, StopsWhenTheFirstFoldersComeFromTheCache)
     EXPECT_LT(ahead.Read(), 100u);
 }
 
+// Heads come in the reader's order with what reading the file gives, past a window much smaller
+// than the list; a file that cannot be read gives none, and one with nothing to read is left
+// to the reader.
+TEST(HeadReadAhead, HandsOverEachHeadInOrder)
+{
+    test::TestHome home;
+    const fs::path folder = home.Root() / "heads";
+    fs::create_directories(folder);
+    std::vector<HeadReadAhead::File> files;
+    for (int i = 0; i < 40; ++i) {
+        const fs::path path = folder / ("f" + std::to_string(i));
+        test::TestHome::WriteFile(path, std::string(size_t(i), char('a' + i % 26)));
+        files.push_back({path.string(), uint64_t(i < 20 ? i : 10)});
+    }
+    files[7].hostPath = (folder / "gone").string();
+    files[8].hostPath.clear();
+    HeadReadAhead heads([&](size_t k) { return k < files.size() ? std::optional(files[k]) : std::nullopt; }, 4);
+    for (size_t k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(k);
+        const HeadReadAhead::Head head = heads.Take(k);
+        if (k == 8) {
+            EXPECT_FALSE(head.read);
+            continue;
+        }
+        ASSERT_TRUE(head.read);
+        if (k == 7) {
+            EXPECT_FALSE(head.bytes);
+            continue;
+        }
+        ASSERT_TRUE(head.bytes);
+        EXPECT_EQ(*head.bytes, std::string(k < 20 ? k : 10, char('a' + k % 26)));   // no more than asked for
+    }
+    EXPECT_FALSE(heads.Take(files.size()).read);   // past the last
+}
+
+// A reader that stops early (a cancelled build) leaves no helper behind, even mid-list.
+TEST(HeadReadAhead, StopsWhenTheReaderGoes)
+{
+    size_t asked = 0;
+    {
+        HeadReadAhead heads([&](size_t k) {
+            asked = k + 1;
+            return std::optional(HeadReadAhead::File{"/nonexistent/" + std::to_string(k), 1});
+        }, 8);
+        heads.Take(0);
+        heads.Take(1);
+    }
+    EXPECT_GE(asked, 2u);
+    EXPECT_LE(asked, 2u + 8u + 1u);   // never more than its window ahead
+}
+
 } // namespace
 } // namespace vl::platform

@@ -131,6 +131,57 @@ TEST_F(Building, WorkTreeMarkersAreTakenFromWhatTheWalkSawOfTheFolder)
     }
 }
 
+// The heads read ahead on another thread answer every content test as reading the file would:
+// inside the head, across its end, beyond it, past the end of the file, and for a file that
+// became shorter after the scan claimed it.
+TEST_F(Building, ContentTestsGiveTheSameAnswersWithTheHeadsReadAhead)
+{
+    const int cat = AddCategory("Signed");
+    auto bytesWith = [](size_t length, size_t at, const std::string& mark) {
+        std::string bytes(length, '.');
+        bytes.replace(at, mark.size(), mark);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        int32_t offset;   // 1-based, as the scan definitions give it
+        std::string signature;
+        int16_t expected;
+    } cases[] = {
+        {"inside the head", bytesWith(6000, 2, "ta"), 3, "ta", 70},
+        {"across the head's end", bytesWith(6000, 5118, "WXYZ"), 5119, "WXYZ", 71},
+        {"beyond the head", bytesWith(7000, 6000, "SIG"), 6001, "SIG", 72},
+        {"past the end of the file", bytesWith(10, 8, "ab"), 9, "abcd", 0},
+        {"in a short file", "abc", 2, "bc", 74},
+    };
+    std::vector<std::string> paths;
+    int16_t percent = 70;
+    for (const auto& c : cases) {
+        const std::string extension = "S" + std::to_string(percent);
+        const int scan = AddScan(std::string(c.name) + "#", cat, percent++, extension);
+        registry.Scans[scan].MatchFlags[ScanMatch::MatchContent] = true;
+        registry.Scans[scan].ContentOffset = c.offset;
+        registry.Scans[scan].ContentSignature = c.signature;
+        paths.push_back(File("signed/f." + extension, c.bytes));
+        FoundAsClaimed(paths.back(), scan);
+    }
+    // Shorter since the claim, its mark still in place.
+    const std::string shrunk = File("signed/g.S70", bytesWith(6000, 2, "ta"));
+    FoundAsClaimed(shrunk, temp);
+    TestHome::WriteFile(Host(shrunk), "..ta");
+
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read in turn");
+        report.ReadAhead = ahead;
+        report.ReadAheadFrom = 1;
+        ASSERT_TRUE(Build());
+        for (size_t i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(CachedPercent(report.Tree()[Entry(paths[i])].key), cases[i].expected) << cases[i].name;
+        EXPECT_EQ(CachedPercent(report.Tree()[Entry(shrunk)].key), 70);
+    }
+}
+
 TEST_F(Building, TheScanRunHandsOverThroughItsHost)
 {
     const std::string a = File("data/a.tmp");
