@@ -25,7 +25,6 @@ FolderPrefetch::FolderPrefetch(const std::string& hostRoot, Options options) : o
     struct stat st {};
     if (::stat(hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     device_ = uint64_t(st.st_dev);
-    // The starting folder itself is the walk's to read: the helpers start below it.
     // The starting folder is read too: its subfolders are where the helpers go on.
     pending_.push(Pending{{}, hostRoot});
     for (int i = 0; i < options_.threads; ++i) helpers_.emplace_back([this] { Help(); });

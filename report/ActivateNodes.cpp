@@ -1,6 +1,5 @@
 // Building the report tree from the found list of a scan run.
 
-
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -19,18 +18,33 @@ namespace vl::report {
 
 namespace {
 
-// What the safety evaluation may read of found file `i`: the head of a regular file.
-std::optional<platform::HeadReadAhead::File> HeadToRead(const scan::FoundList& found, int32_t i)
-{
-    if (i > found.FoundCount()) return std::nullopt;
-    const std::optional<scan::FoundFacts> facts = found.Facts(i);
-    if (!facts || !(facts->attributes & platform::FILE_ATTRIBUTE_ARCHIVE)) return platform::HeadReadAhead::File{};
-    std::string path = found.Paths().HostPath(found.FoundFolderId(i));
-    if (path.empty() || path.back() != '/') path += '/';
-    path += found.FoundName(i);
-    return platform::HeadReadAhead::File{std::move(path),
-                                         std::min<uint64_t>(facts->size, SafetyEvaluator::kContentBytes)};
-}
+// What the safety evaluation may read of each found file, in the found list's order: the head
+// of a regular file, by the host path the walk reached it by. Asked on the read-ahead helper's
+// thread, one file after the other; a folder's path is made once for its run of files.
+class HeadsToRead {
+public:
+    explicit HeadsToRead(const scan::FoundList& found) : found_(found) {}
+
+    std::optional<platform::HeadReadAhead::File> operator()(size_t k)
+    {
+        const int32_t i = int32_t(k) + 1;
+        if (i > found_.FoundCount()) return std::nullopt;
+        const std::optional<scan::FoundFacts> facts = found_.Facts(i);
+        if (!facts || !(facts->attributes & platform::FILE_ATTRIBUTE_ARCHIVE)) return platform::HeadReadAhead::File{};
+        if (found_.FoundFolderId(i) != folder_) {
+            folder_ = found_.FoundFolderId(i);
+            folderPath_ = found_.Paths().HostPath(folder_);
+            if (folderPath_.empty() || folderPath_.back() != '/') folderPath_ += '/';
+        }
+        return platform::HeadReadAhead::File{folderPath_ + std::string(found_.FoundName(i)),
+                                             std::min<uint64_t>(facts->size, SafetyEvaluator::kContentBytes)};
+    }
+
+private:
+    const scan::FoundList& found_;
+    scan::PathStore::FolderId folder_ = scan::PathStore::kNone;
+    std::string folderPath_;
+};
 
 } // namespace
 
@@ -108,9 +122,10 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
     std::string text;
     // In a large report the heads are read on another thread while the files before them are
     // evaluated.
+    HeadsToRead headsToRead(found);   // outlives the helper that asks it
     std::optional<platform::HeadReadAhead> heads;
     if (ReadAhead && found.FoundCount() >= ReadAheadFrom)
-        heads.emplace([&found](size_t k) { return HeadToRead(found, int32_t(k) + 1); }, 256);
+        heads.emplace([&headsToRead](size_t k) { return headsToRead(k); }, 256);
     platform::HeadReadAhead::Head head;
     for (int32_t i = 1; i <= found.FoundCount(); ++i) {
         if (!pacing.TimedPoint(i)) {

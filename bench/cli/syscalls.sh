@@ -45,5 +45,5 @@ for dist in "${dists[@]}"; do
     "$(echo "($f - $p) / $files" | bc -l)"
   # What a found file adds, call by call.
   join -1 2 -2 2 -a 2 -e 0 -o 0,1.1,2.1 "$work/calls.plain" "$work/calls.found" |
-    awk '$3 != $2 {printf "    %-12s %+d\n", $1, $3 - $2}' 
+    awk '$3 != $2 {printf "    %-12s %+d\n", $1, $3 - $2}'
 done
