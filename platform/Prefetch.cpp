@@ -70,7 +70,7 @@ void FolderPrefetch::Help()
     std::vector<char> buffer;
     for (;;) {
         Pending next;
-        bool passed = false, probing = false;
+        bool probing = false;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] {
@@ -80,9 +80,6 @@ void FolderPrefetch::Help()
             if (stop_ || pending_.empty()) return;   // stopped, or the whole tree has been read
             next = pending_.top();
             pending_.pop();
-            // Both go in the same order, so the walk has passed the folder taken as number
-            // `taken_` once it has entered more folders than that.
-            passed = taken_ < walked_;
             probing = taken_ < kProbeFolders;
             ++taken_;
             ++busy_;
@@ -90,7 +87,7 @@ void FolderPrefetch::Help()
         // The kernel counts the blocks a thread had to read from the disk, which tells a cached
         // folder from one the disk was waited for however busy the processors are.
         const long blocksBefore = probing ? BlocksReadByThisThread() : 0;
-        ReadFolder(next, !passed, buffer);
+        ReadFolder(next, buffer);
         const bool fromDisk = probing && BlocksReadByThisThread() != blocksBefore;
         {
             std::lock_guard lock(mutex_);
@@ -105,7 +102,7 @@ void FolderPrefetch::Help()
     }
 }
 
-void FolderPrefetch::ReadFolder(const Pending& folder, bool statFiles, std::vector<char>& buffer)
+void FolderPrefetch::ReadFolder(const Pending& folder, std::vector<char>& buffer)
 {
     if (folder.path.size() >= PATH_MAX) return;   // the walk reaches those piece by piece; not worth it here
     const int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -119,16 +116,15 @@ void FolderPrefetch::ReadFolder(const Pending& folder, bool statFiles, std::vect
     std::vector<Pending> subfolders;
     WalkFolder::ForEachEntryOf(fd, buffer, [&](const char* name, size_t, WalkEntryKind kind) {
         struct stat entry {};
-        const bool isFolder = kind == WalkEntryKind::Folder ||
-                              (kind == WalkEntryKind::Unknown && ::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-                               S_ISDIR(entry.st_mode));
-        if (isFolder) {
+        if (kind == WalkEntryKind::Folder ||
+            (kind == WalkEntryKind::Unknown && ::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISDIR(entry.st_mode))) {
             Pending sub{folder.order, folder.path};
             sub.order.push_back(uint32_t(subfolders.size()));
             if (sub.path.empty() || sub.path.back() != '/') sub.path += '/';
             sub.path += name;
             subfolders.push_back(std::move(sub));
-        } else if (statFiles && options_.statFiles && kind == WalkEntryKind::File) {
+        } else if (options_.statFiles && kind == WalkEntryKind::File) {
             ::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW);   // only to bring its inode in
         }
     });

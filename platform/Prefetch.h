@@ -1,22 +1,21 @@
 #pragma once
-// Reads folders ahead of a walk so that the walk finds their listings, and the inodes of their
-// entries, in the cache. On a cold disk a walk that reads one folder at a time waits for the disk
-// at every folder; helper threads that read the next folders meanwhile keep several reads in
-// flight.
+// Reads folders ahead of a walk so that the walk finds their listings in the cache. On a cold
+// disk a walk that reads one folder at a time waits for the disk at every folder; helper threads
+// that read the next folders meanwhile keep several reads in flight.
 //
 // The helpers go through the tree below the starting folder in the walk's own order (a folder's
 // subfolders in listing order, each one's whole subtree before the next) and stay at most
 // `window` folders ahead of it. They only warm the cache: nothing they read is handed to the
 // walk, which records, orders, paces and cancels exactly as without them. Each folder is opened,
-// listed, the inodes of its entries read, and closed again at once; the helpers never enter a
-// link they listed, never leave the starting folder's file system, and stop when the walk ends or
-// is cancelled (the object goes). When the first folders they read all came from the cache, they
+// listed (and the inodes of its files read, when asked) and closed again at once; the helpers
+// never enter a link they listed, never leave the starting folder's file system, and stop when the
+// walk ends or is cancelled (the object goes). When the first folders they read all came from the cache, they
 // stop early: a warm cache gains nothing from them, and reading it twice costs processor time.
 //
 // On a cold disk the walk, not the disk, sets the pace once enough reads are in flight, so the
 // helpers are many and run at a lower priority: a helper waiting for the disk costs nothing, and
-// the walk never waits for a processor a helper holds. A folder the walk has already passed is
-// only listed, for the subfolders still ahead of it; its files are not read again.
+// the walk never waits for a processor a helper holds. The walk reads no file's inode, so the
+// helpers read them only for a run that will ask for every file's size after the walk.
 
 #include <condition_variable>
 #include <cstddef>
@@ -36,9 +35,9 @@ class FolderPrefetch {
 public:
     struct Options {
         int threads = 8;
-        size_t window = 256;     // folders the helpers may be ahead of the walk
-        bool statFiles = true;   // the walk reads every file's inode (a name-only search does not)
-        int niceness = 10;       // added to the helpers' priority value: they yield to the walk
+        size_t window = 256;      // folders the helpers may be ahead of the walk
+        bool statFiles = false;   // read the files' inodes too, for a run that will ask every size
+        int niceness = 10;        // added to the helpers' priority value: they yield to the walk
     };
 
     // Starts the helpers on the tree below `hostRoot` (the folder the walk starts at).
@@ -65,8 +64,8 @@ private:
     };
 
     void Help();
-    // Reads one folder; `statFiles` false lists it for its subfolders only.
-    void ReadFolder(const Pending& folder, bool statFiles, std::vector<char>& buffer);
+    // Lists one folder for its subfolders, and reads its files' inodes when asked to.
+    void ReadFolder(const Pending& folder, std::vector<char>& buffer);
 
     static constexpr size_t kProbeFolders = 64;
 

@@ -222,6 +222,12 @@ bool WalkFolder::Stat(const char* name, WalkStat& out) const
     return true;
 }
 
+bool WalkFolder::EntriesReadable() const
+{
+    // Looking "." up in the folder takes the same search permission as any of its names.
+    return fd_ >= 0 && ::faccessat(fd_, ".", X_OK, AT_EACCESS) == 0;
+}
+
 std::optional<uint64_t> HostFileSize(const std::string& hostPath)
 {
     struct stat st {};

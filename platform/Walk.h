@@ -1,8 +1,9 @@
 #pragma once
-// The fast folder walk of the scanner and the folder search. A folder is opened once, its
-// entries are read in large batches with getdents64, and every size is read with fstatat
-// relative to the open folder, so the kernel never resolves a full path per file. Children are
-// opened relative to their parent in the same way.
+// The fast folder walk of the scanner and the folder search. A folder is opened once and its
+// entries are read in large batches with getdents64, which tell each entry's kind: a file's
+// inode is not read at all until someone asks for its size, and then relative to the open
+// folder or by the whole host path, so the kernel never looks a name up ignoring case. Children
+// are opened relative to their parent in the same way.
 //
 // Links and races:
 // - Symbolic links are never followed below the starting folder: a link is an entry of its own
@@ -86,6 +87,9 @@ public:
 
     // The size and kind of an entry of this folder, links not followed; none when it is gone.
     bool Stat(const char* name, WalkStat& out) const;
+    // Whether the attributes of the folder's entries can be read: a folder may let its names
+    // be listed but not looked up (read permission without search permission).
+    bool EntriesReadable() const;
 
 private:
     // One batch of raw entries; the number of bytes filled, 0 at the end, -1 on error.

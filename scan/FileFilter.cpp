@@ -41,6 +41,11 @@ FileFilter::FileFilter(const ScanRegistry& registry)
         scans_.push_back(std::move(c));
     }
     candidates_.reserve(scans_.size());
+    // A claim by an inactive scan records nothing, so the scans after the last active one are
+    // never tried: whether they would claim a file or not, it goes unrecorded.
+    for (size_t i = scans_.size(); i-- > 0 && !scans_[i].active;) scans_[i].anyTest = false;
+    for (const Compiled& c : scans_)
+        readsUnnamedSizes_ = readsUnnamedSizes_ || (c.anyTest && c.name == NameTest::None && c.size != SizeTest::None);
 }
 
 void FileFilter::SetFolder(std::string_view upperFolder)
@@ -97,12 +102,18 @@ bool FileFilter::NamePasses(const Compiled& scan, std::string_view upperName, st
     return true;
 }
 
-int FileFilter::FirstClaim(std::string_view upperName, int64_t size, ContentSource& content) const
+int FileFilter::FirstClaim(std::string_view upperName, FileUnderTest& file) const
 {
     const std::string_view extension = ExtensionOf(upperName);
     for (const uint16_t i : candidates_) {
         const Compiled& c = scans_[i];
         if (c.name != NameTest::None && !NamePasses(c, upperName, extension)) continue;
+        int64_t size = 0;
+        if (c.size != SizeTest::None) {
+            const std::optional<int64_t> read = file.Size();
+            if (!read) return kSizeUnreadable;
+            size = *read;
+        }
         switch (c.size) {
         case SizeTest::Equal:
             if (size != c.sizeValue) continue;
@@ -117,7 +128,7 @@ int FileFilter::FirstClaim(std::string_view upperName, int64_t size, ContentSour
         }
         if (c.content) {
             // A file that cannot be read, or is too short, does not hold the signature.
-            const std::optional<std::string> bytes = content.Read(c.contentOffset, c.signature.size());
+            const std::optional<std::string> bytes = file.Read(c.contentOffset, c.signature.size());
             if (!bytes || *bytes != c.signature) continue;
         }
         return int(i + 1);

@@ -75,8 +75,7 @@ bool MarkerWalk::Walk(const std::string& folder)
     auto host = platform::Drives::Get().ToHost(folder);
     WalkFolder root;
     if (!host || !root.Open(*host)) return false;
-    // Only names are compared: the helpers read the folders ahead, not the files' inodes.
-    platform::FolderPrefetch ahead(*host, {.statFiles = false});
+    platform::FolderPrefetch ahead(*host, {});
     Impl impl{*this, WithoutTrailingBackslash(rules_.skipFolder), {}, &ahead};
     std::string path = WithTrailingBackslash(folder);
     impl.Folder(root, path, true);

@@ -140,14 +140,13 @@ size_t PathStore::BytesReserved() const
 
 // --- WalkList and FoundList ---
 
-void WalkList::Add(PathStore::FolderId folder, std::string_view name, int64_t size)
+void WalkList::Add(PathStore::FolderId folder, std::string_view name)
 {
     const PathStore::NameRef ref = store_.AddName(name);
     const uint64_t block = ref.offset >> 32, offset = ref.offset & 0xFFFFFFFFu;
     if (block >= (uint64_t(1) << (32 - kOffsetBits)) || offset >= (uint64_t(1) << kOffsetBits) || ref.length > 0xFFFF)
         throw std::length_error("the walk list holds more names than it can refer to");
-    const uint64_t bytes = std::min<uint64_t>(uint64_t(std::max<int64_t>(size, 0)), (uint64_t(1) << 48) - 1);
-    entries_.push_back(Entry{folder, uint32_t((block << kOffsetBits) | offset), bytes, ref.length});
+    entries_.push_back(Entry{folder, uint32_t((block << kOffsetBits) | offset), uint16_t(ref.length)});
 }
 
 void WalkList::Drop(int32_t k)

@@ -135,24 +135,23 @@ public:
     std::string WalkFolder(int32_t k) const { return store_.FolderPath(At(k).folder); }
     PathStore::FolderId FolderId(int32_t k) const { return At(k).folder; }
     PathStore::NameRef NameRefOf(int32_t k) const { return Ref(k); }
-    int64_t Size(int32_t k) const { return int64_t(At(k).size); }
     std::string HostPath(int32_t k) const;
 
-    void Add(PathStore::FolderId folder, std::string_view name, int64_t size);
+    // A file as the listing gave it: its size is read when the filter phase needs it.
+    void Add(PathStore::FolderId folder, std::string_view name);
     // The drop rule: the last entry moves into place k. The caller examines place k again.
     void Drop(int32_t k);
     void Clear() { entries_.clear(); }
     size_t BytesReserved() const { return entries_.BytesReserved(); }
 
 private:
-    // 16 bytes a file, the list's whole cost besides the name: the name's place packed into 32
-    // bits (arena block and offset in it: a walked name never exceeds a block), its length
-    // (at most 255 bytes on any Linux file system) and the size in 48 bits (256 TiB).
+    // 12 bytes a file, the list's whole cost besides the name: the name's place packed into 32
+    // bits (arena block and offset in it: a walked name never exceeds a block) and its length
+    // (at most 255 bytes on any Linux file system).
     struct Entry {
         uint32_t folder;
         uint32_t namePlace;
-        uint64_t size : 48;
-        uint64_t nameLength : 16;
+        uint16_t nameLength;
     };
     static constexpr unsigned kOffsetBits = 20;
     const Entry& At(int32_t k) const { return entries_[size_t(k - 1)]; }

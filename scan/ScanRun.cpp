@@ -40,22 +40,74 @@ int64_t WholeSeconds(const Clock& clock)
     return int64_t(std::llround(clock.ElapsedSeconds()));
 }
 
-// Reads the bytes of a walked file for the content tests; the path is made only when a
-// content test is reached, which few files get to.
-class WalkedFileContent : public ContentSource {
+// The folder of the walked files under test, and the place their facts are read from: the
+// host path is made once per folder, and a folder too deep for one call is opened only when a
+// file of it is read.
+struct FilterFolder {
+    PathStore::FolderId id = PathStore::kNone;
+    std::string text, upper, host;
+
+    void Set(PathStore::FolderId folder, const PathStore& paths)
+    {
+        id = folder;
+        text = paths.FolderPath(folder);
+        upper = ToUpper(text);
+        host = paths.HostPath(folder);
+        placed_ = false;
+    }
+    platform::EntryPlace& Place()
+    {
+        if (!placed_) place_.SetFolder(host);
+        placed_ = true;
+        return place_;
+    }
+
+private:
+    platform::EntryPlace place_;
+    bool placed_ = false;
+};
+
+// A walked file under the filter's tests. Its facts (size, times, attributes, and the device
+// and inode removal will check) are read at most once, when a size test or a claim first needs
+// them: relative to its folder as the walk reached it, with no look-up ignoring case. Its bytes
+// are read only for a content test, which few files get to.
+class WalkedFile : public FileUnderTest {
 public:
-    WalkedFileContent(const std::string& hostFolder, std::string_view name) : hostFolder_(hostFolder), name_(name) {}
+    WalkedFile(FilterFolder& folder, std::string_view name) : folder_(folder), name_(name) {}
+
+    std::optional<int64_t> Size() override
+    {
+        if (!Facts()) return std::nullopt;
+        return int64_t(info_.size);
+    }
     std::optional<std::string> Read(uint64_t offset, size_t count) override
     {
-        std::string path = hostFolder_;
+        std::string path = folder_.host;
         if (path.empty() || path.back() != '/') path += '/';
         path += name_;
         return platform::ReadHostBytes(path, offset, count);
     }
+    // What the report keeps of the file; null when it cannot be read (it has gone since the walk).
+    const FoundFacts* Facts()
+    {
+        if (!read_) {
+            read_ = true;
+            platform::EntryPlace& place = folder_.Place();
+            present_ = place.Folder() != -1 &&
+                       platform::GetFileInfoAt(place.Folder(), place.Name(name_), name_, info_, id_);
+            facts_ = {info_.size, info_.attributes, info_.created, info_.accessed, info_.modified};
+        }
+        return present_ ? &facts_ : nullptr;
+    }
+    platform::FileId Id() const { return id_; }
 
 private:
-    const std::string& hostFolder_;
+    FilterFolder& folder_;
     std::string_view name_;
+    bool read_ = false, present_ = false;
+    platform::FileEntry info_;
+    platform::FileId id_;
+    FoundFacts facts_;
 };
 
 } // namespace
@@ -445,7 +497,10 @@ void ScanRun::DirSearch(std::string_view folder, bool firstLevel)
                     c_.results.Paths().AddRoot(path, *host, platform::FileId{open.Device(), open.Inode()});
                 // Only a walk that goes down has folders to read ahead; the helpers stop when it ends.
                 std::optional<platform::FolderPrefetch> ahead;
-                if (Prefetch && RecurseFolders) ahead.emplace(*host, platform::FolderPrefetch::Options{});
+                if (Prefetch && RecurseFolders) {
+                    if (!sizesOfAllFiles_) sizesOfAllFiles_ = FileFilter(c_.registry).ReadsSizesOfUnnamedFiles();
+                    ahead.emplace(*host, platform::FolderPrefetch::Options{.statFiles = *sizesOfAllFiles_});
+                }
                 prefetch_ = ahead ? &*ahead : nullptr;
                 WalkOpenFolder(open, id, path, firstLevel, 0);
                 prefetch_ = nullptr;
@@ -477,6 +532,7 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
     const size_t firstChild = paths.FolderCount();
     const bool recurse = RecurseFolders;
     bool holdsMarker = false;
+    std::optional<bool> entriesReadable;   // asked at the first file
     const bool listed = folder.ForEachEntry(batch_, [&](const char* name, size_t length, WalkEntryKind kind) {
         const std::string_view shown(name, length);
         currentEntry_ = shown;
@@ -497,8 +553,14 @@ void ScanRun::WalkOpenFolder(WalkFolder& folder, PathStore::FolderId id, std::st
             return;
         }
         if (alreadyListed || IsExcludedFile(shown)) return;
-        if (!haveStat && !folder.Stat(name, st)) return;   // gone, or unreadable attributes
-        walk.Add(id, shown, int64_t(st.size));
+        // The listing told the kind; the size is read by the filter phase if a test needs it.
+        // A folder that lets its names be listed but not looked up keeps its files' attributes
+        // from us, and those files are left out as before.
+        if (!haveStat) {
+            if (!entriesReadable) entriesReadable = folder.EntriesReadable();
+            if (!*entriesReadable) return;
+        }
+        walk.Add(id, shown);
     });
     currentEntry_ = {};   // the names lie in the batch buffer, which the next listing reuses
     if (listed) paths.MarkListed(id, holdsMarker);
@@ -550,43 +612,34 @@ bool ScanRun::FileTypeScan()
             c_.progress.ProgressText("No Problems found...");
 
             FileFilter filter(c_.registry);
-            PathStore::FolderId current = PathStore::kNone, placedFolder = PathStore::kNone;
-            platform::EntryPlace place;
-            std::string folderText, upperFolder, hostFolder, upperName;
+            FilterFolder folder;
+            std::string upperName;
             for (i = 1; i <= walk.WalkCount(); ++i) {
                 if (!c_.pacing.TimedPoint(i)) return;
-                const PathStore::FolderId folder = walk.FolderId(i);
-                if (folder != current) {
-                    current = folder;
-                    folderText = paths.FolderPath(folder);
-                    upperFolder = ToUpper(folderText);
-                    hostFolder = paths.HostPath(folder);
-                    filter.SetFolder(upperFolder);
+                if (walk.FolderId(i) != folder.id) {
+                    folder.Set(walk.FolderId(i), paths);
+                    filter.SetFolder(folder.upper);
                 }
                 const std::string_view name = walk.WalkName(i);
                 upperName.assign(name);
                 for (char& ch : upperName) ch = ToUpperAscii(ch);
 
-                WalkedFileContent content(hostFolder, name);
-                const int claim = filter.FirstClaim(upperName, walk.Size(i), content);
-                if (claim == 0 || !filter.IsActive(claim)) continue;
-                // Read again, once: the file may have gone since the walk, and the report must not list
-                // it. Relative to its folder as the walk reached it, with no look-up ignoring case.
-                // What is read here (size, times, attributes, and the device and inode removal will
-                // check) is all that the report and the safety evaluation need of the file.
-                if (placedFolder != folder) {
-                    placedFolder = folder;
-                    place.SetFolder(hostFolder);
+                WalkedFile file(folder, name);
+                const int claim = filter.FirstClaim(upperName, file);
+                if (claim == FileFilter::kSizeUnreadable) {
+                    // Gone since the walk, or its size cannot be read: dropped, and the entry
+                    // moved into its place is examined next.
+                    walk.Drop(i--);
+                    continue;
                 }
-                platform::FileEntry info;
-                platform::FileId id;
-                const bool present = place.Folder() != -1 &&
-                                     platform::GetFileInfoAt(place.Folder(), place.Name(name), name, info, id);
-                const std::optional<uint64_t> size = present ? std::optional<uint64_t>(info.size) : std::nullopt;
-                const FoundFacts facts{info.size, info.attributes, info.created, info.accessed, info.modified};
+                if (claim == 0 || !filter.IsActive(claim)) continue;
+                // The file is read here when no test has read it yet: it may have gone since the
+                // walk, and the report must not list it. What is read is all that the report and
+                // the safety evaluation need of the file.
+                const FoundFacts* facts = file.Facts();
+                const std::optional<uint64_t> size = facts ? std::optional<uint64_t>(facts->size) : std::nullopt;
                 // A dropped entry has the last entry moved into its place, which is examined next.
-                if (AddFound(folderText, int16_t(claim), name, i, true, size, id, present ? &facts : nullptr) ==
-                    AddResult::Dropped)
+                if (AddFound(folder.text, int16_t(claim), name, i, true, size, file.Id(), facts) == AddResult::Dropped)
                     --i;
             }
             finished = !c_.pacing.Cancelled();

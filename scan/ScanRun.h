@@ -164,6 +164,9 @@ private:
     int64_t startSeconds_ = 0;
     std::vector<char> batch_;
     platform::FolderPrefetch* prefetch_ = nullptr;   // while a recursive DirSearch runs
+    // Whether the filter phase will read the size of files no name test picks out (asked of the
+    // scans at the first recursive DirSearch of the run).
+    std::optional<bool> sizesOfAllFiles_;
     std::vector<std::vector<std::string>> driveFolders_;   // by drive entry: the ticked row's folders
     // Folders listed in this run, by device and inode: quick-search locations may overlap, a
     // bind mount shows a folder twice, and a folder is never listed twice.

@@ -20,16 +20,13 @@ TEST(FolderPrefetch, ReadsTheTreeNoFurtherAheadOfTheWalkThanItsWindow)
     fs::create_directory_symlink(root / "a0", root / "link");
     const size_t folders = 1 + 10 + 50;
 
-    for (const bool statFiles : {true, false}) {
-        SCOPED_TRACE(statFiles ? "files too" : "folders only");
-        FolderPrefetch ahead(root.string(), {2, 4, statFiles});
-        ahead.WaitIdle();
-        EXPECT_GE(ahead.Read(), 1u);
-        EXPECT_LE(ahead.Read(), 4u);   // the walk has not moved: no more than the window
-        for (size_t i = 0; i < folders; ++i) ahead.Walked();
-        ahead.WaitIdle();
-        EXPECT_EQ(ahead.Read(), folders);   // all of it, and nothing through the link
-    }
+    FolderPrefetch ahead(root.string(), {2, 4});
+    ahead.WaitIdle();
+    EXPECT_GE(ahead.Read(), 1u);
+    EXPECT_LE(ahead.Read(), 4u);   // the walk has not moved: no more than the window
+    for (size_t i = 0; i < folders; ++i) ahead.Walked();
+    ahead.WaitIdle();
+    EXPECT_EQ(ahead.Read(), folders);   // all of it, and nothing through the link
     // A starting folder that is not there starts nothing.
     FolderPrefetch none((root / "missing").string(), {});
     none.WaitIdle();
@@ -45,7 +42,7 @@ TEST(FolderPrefetch, StopsWhenTheFirstFoldersComeFromTheCache)
     for (int a = 0; a < 200; ++a) test::TestHome::WriteFile(root / ("a" + std::to_string(a)) / "f.txt", "x");
     const size_t folders = 1 + 200;
 
-    FolderPrefetch ahead(root.string(), {2, folders, true});
+    FolderPrefetch ahead(root.string(), {2, folders});
     for (size_t i = 0; i < folders; ++i) ahead.Walked();
     ahead.WaitIdle();
     EXPECT_GE(ahead.Read(), 64u);

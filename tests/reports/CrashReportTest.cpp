@@ -46,8 +46,8 @@ struct ExampleConfiguration {
         settings.FileRedValue = 35;
         sounds = {"nav.wav", "question.wav", "exclamation.wav"};
         const auto folder = results.Paths().AddRoot("C:\\tmp\\", "/tmp");
-        results.Walk.Add(folder, "a.tmp", 10);
-        results.Walk.Add(folder, "b.txt", 20);
+        results.Walk.Add(folder, "a.tmp");
+        results.Walk.Add(folder, "b.txt");
         results.Found.Add(folder, results.Walk.NameRefOf(1), 1, platform::FileId{});
     }
 

@@ -75,10 +75,10 @@ TEST(ScanResults, WalkListKeepsFoldersOnceAndDropsByMovingTheLast)
     const auto root = paths.AddRoot("C:\\", "/drive");
     const auto sub = paths.AddChild(root, "Sub Folder");
     const auto deep = paths.AddChild(sub, "x");
-    r.Walk.Add(root, "a.txt", 1);
-    r.Walk.Add(deep, "b.txt", 2);
-    r.Walk.Add(sub, "c.txt", 3);
-    r.Walk.Add(deep, "d.txt", 4);
+    r.Walk.Add(root, "a.txt");
+    r.Walk.Add(deep, "b.txt");
+    r.Walk.Add(sub, "c.txt");
+    r.Walk.Add(deep, "d.txt");
     EXPECT_EQ(r.Walk.WalkFolder(2), "C:\\Sub Folder\\x\\");
     EXPECT_EQ(r.Walk.HostPath(2), "/drive/Sub Folder/x/b.txt");
     EXPECT_EQ(r.Walk.WalkFolder(1), "C:\\");
@@ -86,7 +86,6 @@ TEST(ScanResults, WalkListKeepsFoldersOnceAndDropsByMovingTheLast)
     r.Walk.Drop(2);
     ASSERT_EQ(r.Walk.WalkCount(), 3);
     EXPECT_EQ(r.Walk.WalkName(2), "d.txt");
-    EXPECT_EQ(r.Walk.Size(2), 4);
     EXPECT_EQ(r.Walk.WalkFolder(2), "C:\\Sub Folder\\x\\");
     r.Walk.Drop(3);
     EXPECT_EQ(r.Walk.WalkCount(), 2);
@@ -108,16 +107,14 @@ TEST(ScanResults, ManyNamesSpanArenaBlocks)
     ScanResults r;
     const auto root = r.Paths().AddRoot("C:\\", "/d");
     const std::string longName(200, 'n');
-    for (int i = 0; i < 20000; ++i) r.Walk.Add(root, longName + std::to_string(i), i);
+    for (int i = 0; i < 20000; ++i) r.Walk.Add(root, longName + std::to_string(i));
     EXPECT_EQ(r.Walk.WalkName(1), longName + "0");
     EXPECT_EQ(r.Walk.WalkName(20000), longName + "19999");
-    EXPECT_EQ(r.Walk.Size(20000), 19999);
-    // After a name longer than a block (a found file recorded by its text), and with sizes
-    // beyond 32 bits, entries still come back whole.
+    // After a name longer than a block (a found file recorded by its text), entries still
+    // come back whole.
     r.Paths().AddName(std::string(3 << 20, 'x'));
-    r.Walk.Add(root, "after", int64_t(5) << 40);
+    r.Walk.Add(root, "after");
     EXPECT_EQ(r.Walk.WalkName(20001), "after");
-    EXPECT_EQ(r.Walk.Size(20001), int64_t(5) << 40);
     EXPECT_EQ(r.Walk.WalkName(20000), longName + "19999");
 }
 

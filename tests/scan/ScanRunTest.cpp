@@ -5,8 +5,10 @@
 #include <map>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,17 @@ std::vector<std::string> Sorted(std::vector<std::string> v)
 bool Contains(const std::vector<std::string>& v, const std::string& s)
 {
     return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// Drops the capabilities that let root pass over file permissions, for the rest of the process.
+void WithoutPermissionOverrides()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    ::syscall(SYS_capset, &header, data);
 }
 
 TEST(ScanRun, EmptyDriveCompletesWithEmptyReport)
@@ -460,27 +473,66 @@ TEST(ScanRun, FoundFileOnAnUnscannedDriveIsNotRecorded)
     EXPECT_TRUE(f.pacing.LabelsNeedRefresh());
 }
 
+// A file gone between the walk and the filter: a claim by name alone reports it as gone, and a
+// size test that cannot read its size drops it quietly. Either way the entry moved into its place
+// is still examined.
 TEST(ScanRun, FileRemovedBeforeItsRecordIsDroppedAndTheMovedEntryStillExamined)
+{
+    for (const bool sizeTest : {false, true}) {
+        SCOPED_TRACE(sizeTest ? "size test" : "name alone");
+        ScanFixture f;
+        const fs::path c = f.Drive('C');
+        for (const char* n : {"a.tmp", "b.tmp", "c.tmp"}) TestHome::WriteFile(c / n, "x");
+        TestScan tmp{"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}};
+        if (sizeTest) {
+            tmp.flags.push_back(ScanMatch::MatchSizeBelow);
+            tmp.sizeValue = 10;
+        }
+        f.AddScan(tmp);
+        ScanRun run(f.Context());
+        run.InitScan(false);
+        f.results.AddDrive("C:\\");
+        run.DirSearch("C:\\", true);
+        ASSERT_EQ(f.results.Walk.WalkCount(), 3);
+        const std::string gone(f.results.Walk.WalkName(1));
+        fs::remove(c / gone);
+
+        ASSERT_TRUE(run.FileTypeScan());
+        EXPECT_EQ(f.results.Found.FoundCount(), 2);
+        EXPECT_EQ(f.results.Walk.WalkCount(), 2);
+        if (sizeTest) {
+            EXPECT_TRUE(f.messages.presenter.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(f.messages.presenter.shown.size(), 1u);
+        EXPECT_EQ(f.messages.presenter.shown[0].title, "File no long available");
+        EXPECT_EQ(f.messages.presenter.shown[0].tag, 4u);
+        EXPECT_NE(f.messages.presenter.shown[0].text.find("C:\\" + gone), std::string::npos);
+    }
+}
+
+// The listing tells a file's kind, and its inode is read only when a test asks: but a folder that
+// lets its names be listed and not looked up (read without search permission) keeps its files'
+// attributes, and they are left out of the walk rather than reported as gone later. Run in a child
+// process without the capabilities that pass over permissions, so that it holds for root too.
+TEST(ScanRun, FilesOfAFolderThatCannotBeSearchedAreLeftOut)
 {
     ScanFixture f;
     const fs::path c = f.Drive('C');
-    for (const char* n : {"a.tmp", "b.tmp", "c.tmp"}) TestHome::WriteFile(c / n, "x");
+    TestHome::WriteFile(c / "open" / "a.tmp", "x");
+    TestHome::WriteFile(c / "closed" / "b.tmp", "x");
+    fs::permissions(c / "closed", fs::perms::owner_read | fs::perms::owner_write);
     f.AddScan({"Temporary File#", {ScanMatch::MatchExtension}, {"TMP"}});
-    ScanRun run(f.Context());
-    run.InitScan(false);
-    f.results.AddDrive("C:\\");
-    run.DirSearch("C:\\", true);
-    ASSERT_EQ(f.results.Walk.WalkCount(), 3);
-    const std::string gone(f.results.Walk.WalkName(1));
-    fs::remove(c / gone);
-
-    ASSERT_TRUE(run.FileTypeScan());
-    EXPECT_EQ(f.results.Found.FoundCount(), 2);
-    EXPECT_EQ(f.results.Walk.WalkCount(), 2);
-    ASSERT_EQ(f.messages.presenter.shown.size(), 1u);
-    EXPECT_EQ(f.messages.presenter.shown[0].title, "File no long available");
-    EXPECT_EQ(f.messages.presenter.shown[0].tag, 4u);
-    EXPECT_NE(f.messages.presenter.shown[0].text.find("C:\\" + gone), std::string::npos);
+    EXPECT_EXIT(
+        {
+            WithoutPermissionOverrides();
+            const bool walked = f.Run() == ScanRun::Outcome::Completed &&
+                                f.FoundPaths() == std::vector<std::string>{"C:\\open\\a.tmp"} &&
+                                f.messages.presenter.shown.empty() && f.results.DriveTable[1].TotalFiles == 1;
+            std::_Exit(walked ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    fs::permissions(c / "closed", fs::perms::owner_all);
 }
 
 TEST(ScanRun, CancelEndsTheRunWithBothListsEmpty)
