@@ -1,5 +1,6 @@
 #include "platform/Prefetch.h"
 
+#include <algorithm>
 #include <climits>
 
 #include <fcntl.h>
@@ -137,9 +138,10 @@ void FolderPrefetch::ReadFolder(const Pending& folder, std::vector<char>& buffer
     changed_.notify_all();
 }
 
-HeadReadAhead::HeadReadAhead(Source fileAt, size_t window)
-    : fileAt_(std::move(fileAt)), window_(window), helper_([this] { Help(); })
+HeadReadAhead::HeadReadAhead(Source fileAt, size_t window, int helpers)
+    : fileAt_(std::move(fileAt)), window_(window > 0 ? window : 1), slots_(window_), running_(helpers)
 {
+    for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { Help(); });
 }
 
 HeadReadAhead::~HeadReadAhead()
@@ -148,59 +150,78 @@ HeadReadAhead::~HeadReadAhead()
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
-    helper_.join();
+    helpersWake_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+}
+
+bool HeadReadAhead::ReaderMayGo()
+{
+    if (taken_ >= end_ || running_ == 0) return true;   // nothing more will come for it
+    if (!SlotOf(taken_).filled) return false;
+    const size_t last = std::min(taken_ + Batch(), end_) - 1;
+    return SlotOf(last).filled;
 }
 
 HeadReadAhead::Head HeadReadAhead::Take(size_t k)
 {
     std::unique_lock lock(mutex_);
     if (k != taken_) return {};   // out of order: the reader reads it itself
-    // The two threads meet in batches, not at every file: the reader, once it has caught up,
-    // waits for a quarter of the window, and wakes the helper only when half of it is free.
-    if (ready_.empty()) {
+    if (!SlotOf(k).filled) {
         readerWaiting_ = true;
-        changed_.wait(lock, [this] { return ready_.size() >= Batch() || done_; });
+        readerWakes_.wait(lock, [this] { return ReaderMayGo(); });
         readerWaiting_ = false;
     }
-    if (ready_.empty()) return {};
-    Head head = std::move(ready_.front());
-    ready_.pop_front();
+    Slot& slot = SlotOf(k);
+    if (!slot.filled) return {};
+    Head head = std::move(slot.head);
+    slot = {};
     ++taken_;
-    if (helperWaiting_ && ready_.size() <= window_ / 2) changed_.notify_all();
+    // The helpers, once the window is full, are woken when half of it is free again.
+    if (helpersWaiting_ > 0 && next_ <= taken_ + window_ / 2) helpersWake_.notify_all();
     return head;
 }
 
 void HeadReadAhead::Help()
 {
-    try {
-        for (size_t k = 0;; ++k) {
-            {
-                std::unique_lock lock(mutex_);
-                if (k >= taken_ + window_) {
-                    helperWaiting_ = true;
-                    changed_.wait(lock, [&] { return stop_ || ready_.size() <= window_ / 2; });
-                    helperWaiting_ = false;
-                }
-                if (stop_) break;
-            }
-            const std::optional<File> file = fileAt_(k);
-            if (!file) break;
-            Head head;
-            if (!file->hostPath.empty() && file->hostPath.size() < PATH_MAX) {
-                head.read = true;
-                head.bytes = ReadBytesAt(AT_FDCWD, file->hostPath.c_str(), file->bytes, 0, size_t(file->bytes));
-            }
-            std::lock_guard lock(mutex_);
-            ready_.push_back(std::move(head));
-            if (readerWaiting_ && ready_.size() >= Batch()) changed_.notify_all();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (!stop_ && next_ < end_ && next_ >= taken_ + window_) {
+            ++helpersWaiting_;
+            helpersWake_.wait(lock, [this] { return stop_ || next_ >= end_ || next_ <= taken_ + window_ / 2; });
+            --helpersWaiting_;
         }
-    } catch (const std::exception&) {
-        // Out of memory here: the reader reads the rest itself.
+        if (stop_ || next_ >= end_) break;
+        const size_t k = next_;
+        std::optional<File> file;
+        try {
+            file = fileAt_(k);
+        } catch (const std::exception&) {
+            // Out of memory here: the reader reads the rest itself.
+        }
+        if (!file) {
+            end_ = std::min(end_, k);
+            break;
+        }
+        ++next_;
+        lock.unlock();
+        Head head;
+        try {
+            if (!file->hostPath.empty() && file->hostPath.size() < PATH_MAX) {
+                head.bytes = ReadBytesAt(AT_FDCWD, file->hostPath.c_str(), file->bytes, 0, size_t(file->bytes));
+                head.read = true;
+            }
+        } catch (const std::exception&) {
+            head = {};   // the reader reads it itself
+        }
+        lock.lock();
+        Slot& slot = SlotOf(k);
+        slot.head = std::move(head);
+        slot.filled = true;
+        if (readerWaiting_ && ReaderMayGo()) readerWakes_.notify_one();
     }
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    changed_.notify_all();
+    --running_;
+    readerWakes_.notify_one();
+    helpersWake_.notify_all();
 }
 
 } // namespace vl::platform

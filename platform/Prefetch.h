@@ -20,7 +20,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -83,10 +82,11 @@ private:
     std::vector<std::thread> helpers_;
 };
 
-// Reads the first bytes of files on a helper thread, ahead of a reader that takes them in a
+// Reads the first bytes of files on helper threads, ahead of a reader that takes them in a
 // known order (the report evaluating the files a scan found), so that the reader does not stop
-// for the reads and, on a cold disk, the next file is read while this one is evaluated. At most
-// `window` heads wait to be taken; the helper stops when the reader goes (the object goes).
+// for the reads and, on a cold disk, the next files are read while this one is evaluated. The
+// helpers take the files in order and may finish them out of order; at most `window` heads are
+// read or waiting to be taken. The helpers stop when the reader goes (the object goes).
 class HeadReadAhead {
 public:
     struct File {
@@ -98,10 +98,11 @@ public:
         std::optional<std::string> bytes;   // what ReadBytesAt gave: none when it could not be read
     };
     // `fileAt(k)` names file number k (from 0), or nothing past the last. It is called on the
-    // helper's thread, so what it reads must not change while the object lives.
+    // helpers' threads, one call at a time and k after k, so what it reads must not change
+    // while the object lives.
     using Source = std::function<std::optional<File>(size_t)>;
 
-    explicit HeadReadAhead(Source fileAt, size_t window = 64);
+    explicit HeadReadAhead(Source fileAt, size_t window = 64, int helpers = 2);
     ~HeadReadAhead();
     HeadReadAhead(const HeadReadAhead&) = delete;
     HeadReadAhead& operator=(const HeadReadAhead&) = delete;
@@ -110,19 +111,30 @@ public:
     Head Take(size_t k);
 
 private:
+    struct Slot {
+        bool filled = false;
+        Head head;
+    };
     void Help();
+    Slot& SlotOf(size_t k) { return slots_[k % window_]; }
     size_t Batch() const { return window_ / 4 > 0 ? window_ / 4 : 1; }
+    // Whether the reader, waiting for file taken_, should go on: the threads meet in batches,
+    // not at every file, so it waits for a quarter of the window once it has caught up.
+    bool ReaderMayGo();
 
     Source fileAt_;
     size_t window_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Head> ready_;   // heads of files taken_, taken_ + 1, ...
-    size_t taken_ = 0;
-    bool done_ = false;        // no more heads will come
+    std::condition_variable readerWakes_, helpersWake_;
+    std::vector<Slot> slots_;   // file k's head in slot k % window_
+    size_t taken_ = 0;          // the reader has taken the files before this one
+    size_t next_ = 0;           // the next file a helper starts on
+    size_t end_ = SIZE_MAX;     // no heads come from this file on (the last, or a failure)
+    int running_ = 0;           // helpers still at work
+    int helpersWaiting_ = 0;
+    bool readerWaiting_ = false;
     bool stop_ = false;
-    bool readerWaiting_ = false, helperWaiting_ = false;
-    std::thread helper_;
+    std::vector<std::thread> helpers_;
 };
 
 } // namespace vl::platform

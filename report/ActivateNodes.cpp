@@ -19,8 +19,9 @@ namespace vl::report {
 namespace {
 
 // What the safety evaluation may read of each found file, in the found list's order: the head
-// of a regular file, by the host path the walk reached it by. Asked on the read-ahead helper's
-// thread, one file after the other; a folder's path is made once for its run of files.
+// of a regular file, by the host path the walk reached it by. Asked on the read-ahead helpers'
+// threads, one call at a time and one file after the other; a folder's path is made once for its
+// run of files.
 class HeadsToRead {
 public:
     explicit HeadsToRead(const scan::FoundList& found) : found_(found) {}
@@ -122,7 +123,7 @@ bool ScanReport::ActivateNodeSteps(const scan::FoundList& found, scan::Pacing& p
     std::string text;
     // In a large report the heads are read on another thread while the files before them are
     // evaluated.
-    HeadsToRead headsToRead(found);   // outlives the helper that asks it
+    HeadsToRead headsToRead(found);   // outlives the helpers that ask it
     std::optional<platform::HeadReadAhead> heads;
     if (ReadAhead && found.FoundCount() >= ReadAheadFrom)
         heads.emplace([&headsToRead](size_t k) { return headsToRead(k); }, 256);

@@ -65,23 +65,28 @@ TEST(HeadReadAhead, HandsOverEachHeadInOrder)
     }
     files[7].hostPath = (folder / "gone").string();
     files[8].hostPath.clear();
-    HeadReadAhead heads([&](size_t k) { return k < files.size() ? std::optional(files[k]) : std::nullopt; }, 4);
-    for (size_t k = 0; k < files.size(); ++k) {
-        SCOPED_TRACE(k);
-        const HeadReadAhead::Head head = heads.Take(k);
-        if (k == 8) {
-            EXPECT_FALSE(head.read);
-            continue;
+    // However many helpers finish the files out of order.
+    for (const int helpers : {1, 2, 5}) {
+        SCOPED_TRACE(helpers);
+        HeadReadAhead heads([&](size_t k) { return k < files.size() ? std::optional(files[k]) : std::nullopt; }, 4,
+                            helpers);
+        for (size_t k = 0; k < files.size(); ++k) {
+            SCOPED_TRACE(k);
+            const HeadReadAhead::Head head = heads.Take(k);
+            if (k == 8) {
+                EXPECT_FALSE(head.read);
+                continue;
+            }
+            ASSERT_TRUE(head.read);
+            if (k == 7) {
+                EXPECT_FALSE(head.bytes);
+                continue;
+            }
+            ASSERT_TRUE(head.bytes);
+            EXPECT_EQ(*head.bytes, std::string(k < 20 ? k : 10, char('a' + k % 26)));   // no more than asked for
         }
-        ASSERT_TRUE(head.read);
-        if (k == 7) {
-            EXPECT_FALSE(head.bytes);
-            continue;
-        }
-        ASSERT_TRUE(head.bytes);
-        EXPECT_EQ(*head.bytes, std::string(k < 20 ? k : 10, char('a' + k % 26)));   // no more than asked for
+        EXPECT_FALSE(heads.Take(files.size()).read);   // past the last
     }
-    EXPECT_FALSE(heads.Take(files.size()).read);   // past the last
 }
 
 // A reader that stops early (a cancelled build) leaves no helper behind, even mid-list.
