@@ -219,6 +219,8 @@ RemovalTimes TimeStartDeletion(int n, bool recycling, bool sameName = false, boo
         return set;
     });
     removal::RemovalSummary summary;
+    // The files just made are written out first, so that their writing is not timed as removal.
+    ::sync();
     t.total = Seconds([&] { summary = engine.StartDeletion(-1, false); });
     t.errors = summary.errorCount;
     t.removed = summary.RemovedCount();
