@@ -9,8 +9,9 @@
 // walk, which records, orders, paces and cancels exactly as without them. Each folder is opened,
 // listed (and the inodes of its files read, when asked) and closed again at once; the helpers
 // never enter a link they listed, never leave the starting folder's file system, and stop when the
-// walk ends or is cancelled (the object goes). When the first folders they read all came from the cache, they
-// stop early: a warm cache gains nothing from them, and reading it twice costs processor time.
+// walk ends or is cancelled (the object goes). When the first folders they read all came from the
+// cache, they stop early: a warm cache gains nothing from them, and reading it twice costs
+// processor time.
 //
 // On a cold disk the walk, not the disk, sets the pace once enough reads are in flight, so the
 // helpers are many and run at a lower priority: a helper waiting for the disk costs nothing, and
