@@ -1,6 +1,7 @@
 #include "platform/Prefetch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include <fcntl.h>
@@ -10,8 +11,122 @@
 
 #include "platform/Walk.h"
 
+#ifdef VL_HAVE_LIBURING
+#include <liburing.h>
+#endif
+
 namespace vl::platform {
 namespace {
+
+constexpr size_t kHeadBatch = 64;
+
+// What ReadBytesAt gives for one file of a batch, read with its own calls.
+HeadReadAhead::Head ReadOne(const HeadReadAhead::File& file)
+{
+    HeadReadAhead::Head head;
+    if (!file.hostPath.empty() && file.hostPath.size() < PATH_MAX) {
+        head.bytes = ReadBytesAt(AT_FDCWD, file.hostPath.c_str(), file.bytes, 0, size_t(file.bytes));
+        head.read = true;
+    }
+    return head;
+}
+
+#ifdef VL_HAVE_LIBURING
+// Reads a batch of heads through io_uring: each file's open, read and close go in as one chain,
+// and the whole batch enters the kernel once. The file is opened into a slot of the ring's own
+// table, never as a descriptor of the process, and closed there. A kernel that refuses io_uring,
+// or its open into a slot, leaves the ring unusable and the batch to ReadOne.
+class HeadRing {
+public:
+    HeadRing()
+    {
+        if (io_uring_queue_init(unsigned(kHeadBatch * 3), &ring_, 0) != 0) return;
+        if (io_uring_register_files_sparse(&ring_, unsigned(kHeadBatch)) != 0) {
+            io_uring_queue_exit(&ring_);
+            return;
+        }
+        usable_ = true;
+        buffers_.resize(kHeadBatch);
+    }
+    ~HeadRing()
+    {
+        if (usable_) io_uring_queue_exit(&ring_);
+    }
+    bool Usable() const { return usable_; }
+    HeadRing(const HeadRing&) = delete;
+    HeadRing& operator=(const HeadRing&) = delete;
+
+    // Reads files[i] into heads[i]; false when the ring cannot (heads untouched).
+    bool Read(const std::vector<HeadReadAhead::File>& files, std::vector<HeadReadAhead::Head>& heads)
+    {
+        if (!usable_ || files.size() > kHeadBatch) return false;
+        std::vector<int> openResult(files.size(), 1), readResult(files.size(), 0);
+        unsigned queued = 0;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const HeadReadAhead::File& file = files[i];
+            if (file.hostPath.empty() || file.hostPath.size() >= PATH_MAX) continue;
+            buffers_[i].resize(size_t(file.bytes));
+            const unsigned slot = unsigned(i);
+            // Hard links: the close runs whatever the open and the read gave.
+            io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
+            io_uring_prep_openat_direct(sqe, AT_FDCWD, file.hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0,
+                                        slot);
+            sqe->flags |= IOSQE_IO_HARDLINK;
+            io_uring_sqe_set_data64(sqe, i * 3);
+            sqe = io_uring_get_sqe(&ring_);
+            io_uring_prep_read(sqe, int(slot), buffers_[i].data(), unsigned(file.bytes), 0);
+            sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+            io_uring_sqe_set_data64(sqe, i * 3 + 1);
+            sqe = io_uring_get_sqe(&ring_);
+            io_uring_prep_close_direct(sqe, slot);
+            io_uring_sqe_set_data64(sqe, i * 3 + 2);
+            queued += 3;
+        }
+        if (queued > 0 && io_uring_submit_and_wait(&ring_, queued) < 0) return Unusable();
+        for (unsigned seen = 0; seen < queued; ++seen) {
+            io_uring_cqe* cqe = nullptr;
+            if (io_uring_wait_cqe(&ring_, &cqe) != 0) return Unusable();
+            const uint64_t data = io_uring_cqe_get_data64(cqe);
+            if (data % 3 == 0) openResult[data / 3] = cqe->res;
+            if (data % 3 == 1) readResult[data / 3] = cqe->res;
+            io_uring_cqe_seen(&ring_, cqe);
+        }
+        for (size_t i = 0; i < files.size(); ++i)
+            if (openResult[i] == -EINVAL || openResult[i] == -EOPNOTSUPP) return Unusable();   // no open into a slot
+        for (size_t i = 0; i < files.size(); ++i) {
+            HeadReadAhead::Head& head = heads[i];
+            head = {};
+            if (files[i].hostPath.empty() || files[i].hostPath.size() >= PATH_MAX) continue;
+            if (openResult[i] < 0 || readResult[i] < 0) {
+                head.read = true;   // it cannot be read, as ReadBytesAt would find
+                continue;
+            }
+            // Short: the file shrank since it was claimed; the reader reads it as it is now.
+            if (uint64_t(readResult[i]) < files[i].bytes) continue;
+            head.read = true;
+            head.bytes.emplace(buffers_[i].data(), size_t(readResult[i]));
+        }
+        return true;
+    }
+
+private:
+    bool Unusable()
+    {
+        io_uring_queue_exit(&ring_);
+        usable_ = false;
+        return false;
+    }
+
+    io_uring ring_{};
+    bool usable_ = false;
+    std::vector<std::string> buffers_;
+};
+#else
+class HeadRing {
+public:
+    bool Read(const std::vector<HeadReadAhead::File>&, std::vector<HeadReadAhead::Head>&) { return false; }
+};
+#endif
 
 long BlocksReadByThisThread()
 {
@@ -138,8 +253,8 @@ void FolderPrefetch::ReadFolder(const Pending& folder, std::vector<char>& buffer
     changed_.notify_all();
 }
 
-HeadReadAhead::HeadReadAhead(Source fileAt, size_t window, int helpers)
-    : fileAt_(std::move(fileAt)), window_(window > 0 ? window : 1), slots_(window_), running_(helpers)
+HeadReadAhead::HeadReadAhead(Source fileAt, size_t window, int helpers, bool ring)
+    : fileAt_(std::move(fileAt)), window_(window > 0 ? window : 1), ring_(ring), slots_(window_), running_(helpers)
 {
     for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { Help(); });
 }
@@ -160,6 +275,15 @@ bool HeadReadAhead::ReaderMayGo()
     if (!SlotOf(taken_).filled) return false;
     const size_t last = std::min(taken_ + Batch(), end_) - 1;
     return SlotOf(last).filled;
+}
+
+bool HeadReadAhead::RingAvailable()
+{
+#ifdef VL_HAVE_LIBURING
+    return HeadRing().Usable();
+#else
+    return false;
+#endif
 }
 
 HeadReadAhead::Head HeadReadAhead::Take(size_t k)
@@ -183,6 +307,14 @@ HeadReadAhead::Head HeadReadAhead::Take(size_t k)
 
 void HeadReadAhead::Help()
 {
+    std::optional<HeadRing> ring;
+    try {
+        if (ring_) ring.emplace();
+    } catch (const std::exception&) {
+        // Out of memory here: the heads are read call by call.
+    }
+    std::vector<File> files;
+    std::vector<Head> heads;
     std::unique_lock lock(mutex_);
     for (;;) {
         if (!stop_ && next_ < end_ && next_ >= taken_ + window_) {
@@ -191,32 +323,37 @@ void HeadReadAhead::Help()
             --helpersWaiting_;
         }
         if (stop_ || next_ >= end_) break;
-        const size_t k = next_;
-        std::optional<File> file;
+        // The next files, as many as the window and a batch allow.
+        const size_t first = next_;
+        files.clear();
         try {
-            file = fileAt_(k);
-        } catch (const std::exception&) {
-            // Out of memory here: the reader reads the rest itself.
-        }
-        if (!file) {
-            end_ = std::min(end_, k);
-            break;
-        }
-        ++next_;
-        lock.unlock();
-        Head head;
-        try {
-            if (!file->hostPath.empty() && file->hostPath.size() < PATH_MAX) {
-                head.bytes = ReadBytesAt(AT_FDCWD, file->hostPath.c_str(), file->bytes, 0, size_t(file->bytes));
-                head.read = true;
+            while (files.size() < kHeadBatch && next_ < taken_ + window_) {
+                std::optional<File> file = fileAt_(next_);
+                if (!file) {
+                    end_ = next_;
+                    break;
+                }
+                files.push_back(std::move(*file));
+                ++next_;
             }
         } catch (const std::exception&) {
-            head = {};   // the reader reads it itself
+            end_ = next_;   // out of memory here: the reader reads the rest itself
+        }
+        if (files.empty()) break;
+        lock.unlock();
+        heads.assign(files.size(), Head{});
+        try {
+            if (!ring || !ring->Read(files, heads))
+                for (size_t i = 0; i < files.size(); ++i) heads[i] = ReadOne(files[i]);
+        } catch (const std::exception&) {
+            heads.assign(files.size(), Head{});   // the reader reads them itself
         }
         lock.lock();
-        Slot& slot = SlotOf(k);
-        slot.head = std::move(head);
-        slot.filled = true;
+        for (size_t i = 0; i < files.size(); ++i) {
+            Slot& slot = SlotOf(first + i);
+            slot.head = std::move(heads[i]);
+            slot.filled = true;
+        }
         if (readerWaiting_ && ReaderMayGo()) readerWakes_.notify_one();
     }
     --running_;

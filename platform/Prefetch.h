@@ -86,8 +86,10 @@ private:
 // Reads the first bytes of files on helper threads, ahead of a reader that takes them in a
 // known order (the report evaluating the files a scan found), so that the reader does not stop
 // for the reads and, on a cold disk, the next files are read while this one is evaluated. The
-// helpers take the files in order and may finish them out of order; at most `window` heads are
-// read or waiting to be taken. The helpers stop when the reader goes (the object goes).
+// helpers take the files in order, a batch at a time, and may finish them out of order; at most
+// `window` heads are read or waiting to be taken. The helpers stop when the reader goes (the
+// object goes). A head read ahead is what ReadBytesAt would give; one the batch could not read
+// the same way (a file shorter than its known size) is left to the reader.
 class HeadReadAhead {
 public:
     struct File {
@@ -103,13 +105,17 @@ public:
     // while the object lives.
     using Source = std::function<std::optional<File>(size_t)>;
 
-    explicit HeadReadAhead(Source fileAt, size_t window = 64, int helpers = 2);
+    // Each helper reads a batch of files at a time; where the kernel offers io_uring (and `ring`
+    // is set) a batch costs one entry into the kernel, not three calls per file.
+    explicit HeadReadAhead(Source fileAt, size_t window = 64, int helpers = 2, bool ring = true);
     ~HeadReadAhead();
     HeadReadAhead(const HeadReadAhead&) = delete;
     HeadReadAhead& operator=(const HeadReadAhead&) = delete;
 
     // The head of file `k`; files are taken in order, each once.
     Head Take(size_t k);
+    // Whether this process may read heads in batches through io_uring.
+    static bool RingAvailable();
 
 private:
     struct Slot {
@@ -125,6 +131,7 @@ private:
 
     Source fileAt_;
     size_t window_;
+    bool ring_;
     std::mutex mutex_;
     std::condition_variable readerWakes_, helpersWake_;
     std::vector<Slot> slots_;   // file k's head in slot k % window_

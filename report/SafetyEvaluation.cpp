@@ -101,20 +101,34 @@ struct FileNameParts {
     std::string extension;  // after the last "." of the name
 };
 
-bool ScanMatches(const ScanDef& scan, const FileNameParts& file, FileFacts& facts)
+// A scan's location test on a folder: 1 passed, 0 failed (a user folder counts only while its
+// scan is active), -1 when the scan has none.
+int8_t ScanLocationVerdict(const ScanDef& scan, const std::string& upperFolder)
+{
+    if (scan.Has(ScanMatch::MatchLocation) || (scan.Has(ScanMatch::MatchUserFolder) && scan.Active))
+        return AnyOf(scan.ScanLocations, scan.LocationCount, [&](const std::string& location) {
+            return LocationMatches(upperFolder, location, scan.IncludeSubfolders);
+        });
+    return scan.Has(ScanMatch::MatchUserFolder) ? 0 : -1;
+}
+
+// A check's location test on a folder, in the same terms.
+int8_t CheckLocationVerdict(const SafetyCheck& check, const std::string& upperFolder)
+{
+    if (!check.Has(CheckMatch::MatchLocation) && !check.Has(CheckMatch::MatchLocationContains)) return -1;
+    const bool contains = !check.Has(CheckMatch::MatchLocation);
+    return AnyOf(check.Locations, check.LocationCount, [&](const std::string& l) {
+        if (contains) return upperFolder.find(l) != std::string::npos;
+        return LocationMatches(upperFolder, l, check.IncludeSubfolders);
+    });
+}
+
+bool ScanMatches(const ScanDef& scan, int8_t location, const FileNameParts& file, FileFacts& facts)
 {
     bool passedOne = false;
 
-    // Location: a user folder counts only while its scan is active.
-    if (scan.Has(ScanMatch::MatchLocation) || (scan.Has(ScanMatch::MatchUserFolder) && scan.Active)) {
-        const bool hit = AnyOf(scan.ScanLocations, scan.LocationCount, [&](const std::string& location) {
-            return LocationMatches(file.folder, location, scan.IncludeSubfolders);
-        });
-        if (!hit) return false;
-        passedOne = true;
-    } else if (scan.Has(ScanMatch::MatchUserFolder)) {
-        return false;
-    }
+    if (location == 0) return false;
+    if (location == 1) passedOne = true;
 
     // Name: the first name test that is set.
     std::optional<bool> nameHit;
@@ -294,9 +308,10 @@ int16_t SafetyEvaluator::Evaluate(std::string_view filePath, const platform::Fil
     FileFacts facts(filePath, *info, known);
 
     // Matching scans in registry order.
+    const Locations& locations = LocationsOf(file.folder);
     std::vector<int> matched;
     for (int s = 1; s <= registry_.Scans.Count(); ++s)
-        if (ScanMatches(registry_.Scans[s], file, facts)) matched.push_back(s);
+        if (ScanMatches(registry_.Scans[s], locations.scans[size_t(s)], file, facts)) matched.push_back(s);
 
     // Overrides: drop an overridden finding by moving the last into its place, then start over.
     for (bool again = true; again;) {
@@ -386,14 +401,8 @@ int16_t SafetyEvaluator::Evaluate(std::string_view filePath, const platform::Fil
         }
         // Only the first check whose location fits the folder is considered, even when that
         // check then fails its content test.
-        if (check.Has(CheckMatch::MatchLocation) || check.Has(CheckMatch::MatchLocationContains)) {
-            if (locationHit) continue;
-            const bool contains = !check.Has(CheckMatch::MatchLocation);
-            const bool hit = AnyOf(check.Locations, check.LocationCount, [&](const std::string& l) {
-                if (contains) return file.folder.find(l) != std::string::npos;
-                return LocationMatches(file.folder, l, check.IncludeSubfolders);
-            });
-            if (!hit) continue;
+        if (const int8_t location = locations.checks[size_t(k)]; location != -1) {
+            if (locationHit || location == 0) continue;
             locationHit = true;
             passedOne = true;
         }
@@ -427,6 +436,7 @@ void SafetyEvaluator::BeginBatch()
     inBatch_ = true;
     workTrees_.Clear();
     openFiles_.reset();
+    locations_.reset();
 }
 
 void SafetyEvaluator::EndBatch()
@@ -434,6 +444,22 @@ void SafetyEvaluator::EndBatch()
     inBatch_ = false;
     workTrees_.Clear();
     openFiles_.reset();
+    locations_.reset();
+}
+
+const SafetyEvaluator::Locations& SafetyEvaluator::LocationsOf(const std::string& upperFolder)
+{
+    // Scans and checks do not change while a batch runs; outside one they may between calls.
+    if (inBatch_ && locations_ && locations_->folder == upperFolder) return *locations_;
+    Locations& l = locations_.emplace();
+    l.folder = upperFolder;
+    l.scans.assign(size_t(registry_.Scans.Count()) + 1, -1);
+    for (int s = 1; s <= registry_.Scans.Count(); ++s)
+        l.scans[size_t(s)] = ScanLocationVerdict(registry_.Scans[s], upperFolder);
+    l.checks.assign(size_t(registry_.SafetyChecks.Count()) + 1, -1);
+    for (int k = 1; k <= registry_.SafetyChecks.Count(); ++k)
+        l.checks[size_t(k)] = CheckLocationVerdict(registry_.SafetyChecks[k], upperFolder);
+    return l;
 }
 
 bool SafetyEvaluator::InWorkTree(std::string_view folder, const KnownFile* known)

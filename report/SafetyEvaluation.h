@@ -113,7 +113,8 @@ public:
 
     // Evaluations between BeginBatch and EndBatch (the building of a report) share their looks
     // at the disk: the markers of work trees are looked up once per folder, and the files that
-    // running programs hold open are read once, when the first temporary file needs them.
+    // running programs hold open are read once, when the first temporary file needs them. The
+    // location tests of the scans and checks are taken once for a run of files of one folder.
     // A single evaluation outside a batch looks afresh.
     void BeginBatch();
     void EndBatch();
@@ -136,6 +137,13 @@ public:
 
 private:
     int16_t Evaluate(std::string_view filePath, const platform::FileEntry* info, const KnownFile* known, bool show);
+    // The location tests of every scan and check for one folder (upper-cased): 1 passed,
+    // 0 failed, -1 no location test.
+    struct Locations {
+        std::string folder;
+        std::vector<int8_t> scans, checks;   // 1-based, as the registry
+    };
+    const Locations& LocationsOf(const std::string& upperFolder);
     bool InWorkTree(std::string_view folder, const KnownFile* known);
     bool InUse(std::string_view filePath, const KnownFile* known);
 
@@ -146,6 +154,7 @@ private:
     WorkTreeMarkers workTrees_;
     std::optional<platform::OpenFileSet> openFiles_;
     std::optional<std::vector<std::string>> temporaryFolders_;
+    std::optional<Locations> locations_;   // the last folder's, kept within a batch
 };
 
 } // namespace vl::report

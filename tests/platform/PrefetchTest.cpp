@@ -65,20 +65,27 @@ TEST(HeadReadAhead, HandsOverEachHeadInOrder)
     }
     files[7].hostPath = (folder / "gone").string();
     files[8].hostPath.clear();
-    // However many helpers finish the files out of order.
-    for (const int helpers : {1, 2, 5}) {
-        SCOPED_TRACE(helpers);
+    files[9].hostPath = folder.string();   // a folder in a file's place
+    files[11].bytes = 30;                  // a file shorter than it was
+    // However many helpers finish the files out of order, with io_uring or call by call.
+    const struct {
+        bool ring;
+        int helpers;
+    } runs[] = {{true, 1}, {true, 2}, {true, 5}, {false, 1}, {false, 2}};
+    for (const auto& [ring, helpers] : runs) {
+        SCOPED_TRACE(testing::Message() << "helpers " << helpers << (ring ? ", ring" : ""));
         HeadReadAhead heads([&](size_t k) { return k < files.size() ? std::optional(files[k]) : std::nullopt; }, 4,
-                            helpers);
+                            helpers, ring);
         for (size_t k = 0; k < files.size(); ++k) {
             SCOPED_TRACE(k);
             const HeadReadAhead::Head head = heads.Take(k);
-            if (k == 8) {
+            // A batch through io_uring leaves a file shorter than its known size to the reader.
+            if (k == 8 || (ring && HeadReadAhead::RingAvailable() && k == 11)) {
                 EXPECT_FALSE(head.read);
                 continue;
             }
             ASSERT_TRUE(head.read);
-            if (k == 7) {
+            if (k == 7 || k == 9) {
                 EXPECT_FALSE(head.bytes);
                 continue;
             }

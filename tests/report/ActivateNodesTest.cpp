@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "report/ReportTestFixture.h"
@@ -179,6 +180,41 @@ TEST_F(Building, ContentTestsGiveTheSameAnswersWithTheHeadsReadAhead)
         for (size_t i = 0; i < paths.size(); ++i)
             EXPECT_EQ(CachedPercent(report.Tree()[Entry(paths[i])].key), cases[i].expected) << cases[i].name;
         EXPECT_EQ(CachedPercent(report.Tree()[Entry(shrunk)].key), 70);
+    }
+}
+
+// The location tests of scans and checks hold for the folder of each file, as the found files
+// come in runs of one folder and go back to a folder met before.
+TEST_F(Building, LocationTestsFollowEachFilesFolder)
+{
+    const int cache = AddScan("Cache Folder#", 1, 20, "NONE");
+    ScanDef& folderScan = registry.Scans[cache];
+    folderScan.MatchFlags[ScanMatch::MatchExtension] = false;
+    folderScan.MatchFlags[ScanMatch::MatchLocation] = true;
+    folderScan.ScanLocations = {"", "C:\\CACHE\\"};
+    folderScan.LocationCount = 1;
+    folderScan.IncludeSubfolders = true;
+    SafetyCheck keep;
+    keep.Name = "Kept folder";
+    keep.Percent = -50;
+    keep.MatchFlags[CheckMatch::MatchLocation] = true;
+    keep.Locations = {"", "C:\\KEEP\\"};
+    keep.LocationCount = 1;
+    keep.IncludeSubfolders = true;
+    registry.SafetyChecks.Append(keep);
+
+    const struct {
+        const char* path;
+        int percent;
+    } files[] = {{"cache/a.tmp", 50}, {"cache/b.tmp", 50}, {"data/c.tmp", 80}, {"cache/d.tmp", 50},
+                 {"keep/e.tmp", 40}, {"data/f.tmp", 80}};
+    for (const auto& f : files) FoundAsClaimed(File(f.path), temp);
+    ASSERT_TRUE(Build());
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path);
+        std::string path = std::string("C:\\") + f.path;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        EXPECT_EQ(CachedPercent(report.Tree()[Entry(path)].key), f.percent);
     }
 }
 
