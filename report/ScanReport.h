@@ -89,12 +89,12 @@ public:
 
     int32_t delFileCount = 0;
     double delFileSize = 0;
-    // A helper thread reads the found files' heads ahead of the build (platform/Prefetch.h) when
-    // there are at least ReadAheadFrom of them; off, or in a smaller report, the build reads
-    // each one when it comes to it. A small report is built in well under a second, and the
-    // two threads' meetings would cost more than they save.
+    // Helper threads read the found files' heads ahead of the build, in batches that each enter
+    // the kernel once (platform/Prefetch.h), when there are at least ReadAheadFrom of them; off,
+    // or in a smaller report, the build reads each one when it comes to it, with its own calls.
+    // Below a window's worth the threads would cost more than they save.
     bool ReadAhead = true;
-    int32_t ReadAheadFrom = 20000;
+    int32_t ReadAheadFrom = 256;
 
     // --- building ---
     // Builds the tree from the found list of a scan run. Pacing moves the scan window's bar
