@@ -20,11 +20,18 @@ namespace {
 
 constexpr size_t kHeadBatch = 64;
 
+// Whether a file is read ahead at all: one without a path, or with one too long for a single
+// call, is left to the reader.
+bool ReadAhead(const HeadReadAhead::File& file)
+{
+    return !file.hostPath.empty() && file.hostPath.size() < PATH_MAX;
+}
+
 // What ReadBytesAt gives for one file of a batch, read with its own calls.
 HeadReadAhead::Head ReadOne(const HeadReadAhead::File& file)
 {
     HeadReadAhead::Head head;
-    if (!file.hostPath.empty() && file.hostPath.size() < PATH_MAX) {
+    if (ReadAhead(file)) {
         head.bytes = ReadBytesAt(AT_FDCWD, file.hostPath.c_str(), file.bytes, 0, size_t(file.bytes));
         head.read = true;
     }
@@ -64,7 +71,7 @@ public:
         unsigned queued = 0;
         for (size_t i = 0; i < files.size(); ++i) {
             const HeadReadAhead::File& file = files[i];
-            if (file.hostPath.empty() || file.hostPath.size() >= PATH_MAX) continue;
+            if (!ReadAhead(file)) continue;
             buffers_[i].resize(size_t(file.bytes));
             const unsigned slot = unsigned(i);
             // Hard links: the close runs whatever the open and the read gave.
@@ -96,7 +103,7 @@ public:
         for (size_t i = 0; i < files.size(); ++i) {
             HeadReadAhead::Head& head = heads[i];
             head = {};
-            if (files[i].hostPath.empty() || files[i].hostPath.size() >= PATH_MAX) continue;
+            if (!ReadAhead(files[i])) continue;
             if (openResult[i] < 0 || readResult[i] < 0) {
                 head.read = true;   // it cannot be read, as ReadBytesAt would find
                 continue;
