@@ -8,6 +8,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace vl::platform {
@@ -95,6 +96,7 @@ void FoundFiles::CloseAnchor()
     if (anchorFd_ >= 0) close(anchorFd_);
     anchorFd_ = -1;
     anchorPath_.clear();
+    anchorResolved_.clear();
 }
 
 FoundState FoundFiles::OpenAnchor(const FoundFile& file, int& error)
@@ -176,40 +178,48 @@ FoundHandle FoundFiles::Open(const FoundFile& file)
     if (handle.state != FoundState::Same) return handle;
 
     std::string name = slash == std::string::npos ? file.relative : file.relative.substr(slash + 1);
-    struct stat st {};
-    if (fstatat(folderFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    struct statx sx {};
+    if (statx(folderFd_, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_INO | STATX_MNT_ID, &sx) !=
+        0) {
         handle.error = errno;
         handle.state = errno == ENOENT ? FoundState::Gone : FoundState::Unreachable;
         return handle;
     }
     // A record without an identity cannot be checked, so it is never acted on.
-    if (file.id == FileId{} || IdOf(st) != file.id) {
+    const FileId id{uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor)), uint64_t(sx.stx_ino)};
+    if (file.id == FileId{} || id != file.id) {
         handle.state = FoundState::Replaced;
         return handle;
     }
     handle.state = FoundState::Same;
     handle.folder = folderFd_;
     handle.name = std::move(name);
-    handle.size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    handle.size = S_ISREG(sx.stx_mode) ? uint64_t(sx.stx_size) : 0;
+    handle.mountKnown = (sx.stx_mask & STATX_MNT_ID) && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+                        !(sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    if (handle.mountKnown) {
+        handle.mountDevice = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+        handle.mountId = sx.stx_mnt_id;
+    }
     return handle;
 }
 
 const std::string& FoundFiles::FolderPath(const FoundHandle& handle)
 {
-    if (folderPath_.empty() && handle.folder == folderFd_ && folderFd_ >= 0) {
+    if (!folderPath_.empty() || handle.folder != folderFd_ || folderFd_ < 0) return folderPath_;
+    if (anchorResolved_.empty()) {
         char target[PATH_MAX];
-        const std::string link = "/proc/self/fd/" + std::to_string(folderFd_);
+        const std::string link = "/proc/self/fd/" + std::to_string(anchorFd_);
         const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-        if (n > 0) {
-            folderPath_.assign(target, size_t(n));
-        } else {
-            // Without /proc the anchor's own path leads there, as the walk went.
-            folderPath_ = anchorPath_;
-            const size_t newline = folderKey_.find('\n');
-            const std::string below = newline == std::string::npos ? std::string() : folderKey_.substr(newline + 1);
-            if (!below.empty()) folderPath_ += (folderPath_.back() == '/' ? "" : "/") + below;
-        }
+        // Without /proc the anchor's own path leads there, as the walk went.
+        anchorResolved_ = n > 0 ? std::string(target, size_t(n)) : anchorPath_;
     }
+    // Every folder below the anchor was opened by its exact name, never through a link.
+    folderPath_ = anchorResolved_;
+    const size_t newline = folderKey_.find('\n');
+    const std::string_view below =
+        newline == std::string::npos ? std::string_view() : std::string_view(folderKey_).substr(newline + 1);
+    if (!below.empty()) folderPath_.append(folderPath_.back() == '/' ? "" : "/").append(below);
     return folderPath_;
 }
 

@@ -44,6 +44,11 @@ struct FoundHandle {
     int folder = -1;        // the folder holding it, open; valid until the next Open
     std::string name;       // its exact name in that folder
     uint64_t size = 0;      // length of a regular file, else 0
+    // The mount that holds it, when the kernel says so and the file is not itself the root of a
+    // mount: its device as (major << 32 | minor) and the mount's id.
+    bool mountKnown = false;
+    uint64_t mountDevice = 0;
+    uint64_t mountId = 0;
 };
 
 // Opens found files one after another. Files of one folder come in runs, so the anchor and the
@@ -56,7 +61,8 @@ public:
     FoundFiles& operator=(const FoundFiles&) = delete;
 
     FoundHandle Open(const FoundFile& file);
-    // The path of the handle's folder as the kernel knows it now, links resolved.
+    // The path of the handle's folder as the kernel knows it, links resolved: the anchor's
+    // resolved path (asked once per anchor) and the exact names below it, none of them a link.
     const std::string& FolderPath(const FoundHandle& handle);
 
 private:
@@ -67,6 +73,7 @@ private:
 
     int anchorFd_ = -1;
     std::string anchorPath_;
+    std::string anchorResolved_;   // filled on demand
     FileId anchorId_;
     int folderFd_ = -1;
     std::string folderKey_;     // anchor + "\n" + folder below it

@@ -353,7 +353,8 @@ std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files)
             if (outcome.error) outcome.errorText = SystemErrorText(outcome.error);
             continue;
         }
-        const std::optional<MountKey> key = KeyOfFolder(file.folder);
+        const std::optional<MountKey> key =
+            file.mountKnown ? MountKey{file.mountDevice, file.mountId} : KeyOfFolder(file.folder);
         if (!key) {
             outcome.error = errno;
             outcome.errorText = SystemErrorText(errno);
@@ -411,17 +412,20 @@ std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files)
     return outcomes;
 }
 
-TrashPlace PlaceInTrash(const std::string& resolvedFolder)
+TrashPlace TrashPlaces::Of(const std::string& resolvedFolder)
 {
-    TrashPlace place;
+    if (!homeTrash_) {
+        char resolved[PATH_MAX];
+        homeTrash_ = realpath(HomeTrashPath().c_str(), resolved) ? std::string(resolved) : std::string();
+    }
+    const std::string& homeTrash = *homeTrash_;
+    const bool haveHome = !homeTrash.empty();
     const std::string parent = FolderOf(resolvedFolder);
     const std::string_view last = std::string_view(resolvedFolder).substr(resolvedFolder.rfind('/') + 1);
     const std::string_view parentName = std::string_view(parent).substr(parent.rfind('/') + 1);
     const std::string grandParentName = FolderOf(parent).substr(FolderOf(parent).rfind('/') + 1);
 
-    char resolvedTrash[PATH_MAX];
-    const bool haveHome = realpath(HomeTrashPath().c_str(), resolvedTrash) != nullptr;
-    const std::string homeTrash = haveHome ? resolvedTrash : std::string();
+    TrashPlace place;
     place.inTrash = (haveHome && (resolvedFolder == homeTrash || IsBelow(resolvedFolder, homeTrash))) ||
                     LiesInTrash(resolvedFolder + "/x");
     if (!place.inTrash || last != "files") return place;
@@ -430,6 +434,11 @@ TrashPlace PlaceInTrash(const std::string& resolvedFolder)
                           (grandParentName == ".Trash" && AllDigits(parentName));
     place.isFilesFolder = (haveHome && parent == homeTrash) || topTrash;
     return place;
+}
+
+TrashPlace PlaceInTrash(const std::string& resolvedFolder)
+{
+    return TrashPlaces().Of(resolvedFolder);
 }
 
 int DeleteFromTrash(const FoundHandle& file, const TrashPlace& place)

@@ -84,6 +84,16 @@ struct TrashPlace {
 };
 TrashPlace PlaceInTrash(const std::string& resolvedFolder);
 
+// The same for the many folders of one removal: the home trash is resolved once, at the first
+// question. A home trash that does not exist then holds none of the found files.
+class TrashPlaces {
+public:
+    TrashPlace Of(const std::string& resolvedFolder);
+
+private:
+    std::optional<std::string> homeTrash_;   // resolved; empty when there is none
+};
+
 // Deletes a file that lies in a Trash folder for good, and with it its ".trashinfo" when the
 // file sits in the trash's "files" folder. 0 or the errno of the failed deletion.
 int DeleteFromTrash(const FoundHandle& file, const TrashPlace& place);

@@ -148,7 +148,7 @@ int16_t RemovalEngine::RemoveEntry(report::EntryId id, int64_t& bytes)
     const std::string& folder = found_->FolderPath(handle);
     if (folder != placeFolder_) {
         placeFolder_ = folder;
-        place_ = platform::PlaceInTrash(folder);
+        place_ = places_.Of(folder);
     }
     const platform::TrashPlace place = place_;
     if (place.inTrash) {
@@ -305,6 +305,7 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
     found_ = std::make_unique<platform::FoundFiles>();
     mover_.reset();
     inUse_.reset();
+    places_ = platform::TrashPlaces();
     placeFolder_.clear();
     removalName_ = RemovalJournal::NewRemovalName();
     journaled_ = 0;

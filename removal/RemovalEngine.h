@@ -140,6 +140,7 @@ private:
     std::unique_ptr<platform::TrashMover> mover_;   // for one removal: the Trash's free names carry over batches
     std::optional<platform::OpenFileSet> inUse_;
     size_t checkedAgainstInUse_ = 0;   // files checked against the current snapshot
+    platform::TrashPlaces places_;     // over one removal
     std::string placeFolder_;          // the last folder asked about, and its place in the Trash
     platform::TrashPlace place_;
     RemovalJournal journal_;

@@ -102,6 +102,24 @@ TEST(FoundFiles, ReachOnlyTheFileThatWasFound)
     }
 }
 
+TEST(FoundFiles, FolderPathHasTheAnchorsLinksResolved)
+{
+    test::TestHome home;
+    test::TestHome::WriteFile(home.Root() / "real/sub/deeper/X.log", "found");
+    test::TestHome::WriteFile(home.Root() / "real/top.log", "found");
+    fs::create_symlink(home.Root() / "real", home.Root() / "link");
+    const std::string anchor = (home.Root() / "link").string();
+    FoundFiles found;
+    for (const auto& [relative, folder] : {std::pair{"sub/deeper/X.log", "real/sub/deeper"}, {"top.log", "real"}}) {
+        SCOPED_TRACE(relative);
+        FoundFile file;
+        ASSERT_TRUE(RecordFoundFile(anchor, relative, file));
+        const FoundHandle handle = found.Open(file);
+        ASSERT_EQ(handle.state, FoundState::Same);
+        EXPECT_EQ(found.FolderPath(handle), fs::canonical(home.Root() / folder).string());
+    }
+}
+
 TEST(FoundFiles, RecordsNoWalkCouldMakeAreRefused)
 {
     test::TestHome home;
