@@ -1,14 +1,16 @@
 #include "platform/OpenFiles.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
+#include <string_view>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "platform/Walk.h"
 
 namespace vl::platform {
 namespace {
@@ -24,51 +26,89 @@ bool IsNumber(const char* name)
 }
 
 // Every entry of /proc/<pid>/fd that leads to a file (the magic links are followed by stat).
-void AddDescriptors(int processFd, std::vector<FileId>& ids)
+void AddDescriptors(int processFd, std::vector<char>& buffer, std::vector<FileId>& ids)
 {
     const int fdFolder = openat(processFd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fdFolder < 0)
         return;
-    DIR* listing = fdopendir(fdFolder);
-    if (listing == nullptr) {
-        close(fdFolder);
-        return;
-    }
-    while (const dirent* entry = readdir(listing)) {
+    WalkFolder::ForEachEntryOf(fdFolder, buffer, [&](const char* name, size_t, WalkEntryKind) {
         struct stat st {};
-        if (!IsNumber(entry->d_name) || fstatat(fdFolder, entry->d_name, &st, 0) != 0)
-            continue;
+        if (!IsNumber(name) || fstatat(fdFolder, name, &st, 0) != 0)
+            return;
         if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
             ids.push_back({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
-    }
-    closedir(listing);
+    });
+    close(fdFolder);
 }
 
-// Mapped files of /proc/<pid>/maps: "addr perms offset MAJ:MIN inode path".
-void AddMappings(int processFd, std::vector<FileId>& ids)
+// Reads a hexadecimal or decimal number at `at`; false when there is none.
+bool ParseNumber(std::string_view text, size_t& at, unsigned base, unsigned long long& value)
+{
+    const size_t start = at;
+    value = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = unsigned(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = unsigned(c - 'a' + 10);
+        else
+            break;
+        value = value * base + digit;
+    }
+    return at > start;
+}
+
+// The device and inode of one line of /proc/<pid>/maps: "addr perms offset MAJ:MIN inode path".
+bool MappedId(std::string_view line, FileId& id)
+{
+    size_t at = 0;
+    for (int field = 0; field < 3; ++field) {
+        at = line.find(' ', at);
+        if (at == std::string_view::npos)
+            return false;
+        ++at;
+    }
+    unsigned long long major = 0, minor = 0, inode = 0;
+    if (!ParseNumber(line, at, 16, major) || at >= line.size() || line[at++] != ':' ||
+        !ParseNumber(line, at, 16, minor) || at >= line.size() || line[at++] != ' ' ||
+        !ParseNumber(line, at, 10, inode) || inode == 0)
+        return false;
+    id = {static_cast<uint64_t>(makedev(unsigned(major), unsigned(minor))), inode};
+    return true;
+}
+
+// Mapped files of /proc/<pid>/maps.
+void AddMappings(int processFd, std::string& text, std::vector<FileId>& ids)
 {
     const int mapsFd = openat(processFd, "maps", O_RDONLY | O_CLOEXEC);
     if (mapsFd < 0)
         return;
-    FILE* maps = fdopen(mapsFd, "r");
-    if (maps == nullptr) {
-        close(mapsFd);
-        return;
-    }
-    char line[4096];
-    FileId last{};
-    while (std::fgets(line, sizeof line, maps) != nullptr) {
-        unsigned major = 0;
-        unsigned minor = 0;
-        unsigned long long inode = 0;
-        if (std::sscanf(line, "%*s %*s %*s %x:%x %llu", &major, &minor, &inode) != 3 || inode == 0)
+    text.clear();
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = read(mapsFd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
             continue;
-        const FileId id{static_cast<uint64_t>(makedev(major, minor)), inode};
-        if (id != last)    // a library is mapped in several pieces one after another
-            ids.push_back(id);
-        last = id;
+        if (n <= 0)
+            break;
+        text.append(chunk, size_t(n));
     }
-    std::fclose(maps);
+    close(mapsFd);
+    FileId last{};
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        FileId id;
+        // A library is mapped in several pieces one after another.
+        if (MappedId(std::string_view(text).substr(start, end - start), id) && id != last)
+            ids.push_back(id);
+        if (id.inode != 0)
+            last = id;
+        start = end + 1;
+    }
 }
 
 } // namespace
@@ -85,22 +125,24 @@ OpenFileSet OpenFileSet::Snapshot()
     const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0)
         return OpenFileSet{};
-    DIR* processes = fdopendir(procFd);
-    if (processes == nullptr) {
-        close(procFd);
-        return OpenFileSet{};
-    }
-    while (const dirent* entry = readdir(processes)) {
-        if (!IsNumber(entry->d_name))
-            continue;
-        const int processFd = openat(procFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<char> processes, descriptors;
+    std::string maps;
+    WalkFolder::ForEachEntryOf(procFd, processes, [&](const char* name, size_t, WalkEntryKind) {
+        if (!IsNumber(name))
+            return;
+        const int processFd = openat(procFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (processFd < 0)
-            continue;    // it ended meanwhile
-        AddDescriptors(processFd, ids);
-        AddMappings(processFd, ids);
+            return;    // it ended meanwhile
+        // A kernel thread has no program and holds no file, and neither does a process that has
+        // ended: one look instead of reading its descriptors and its mappings.
+        char program[1];
+        if (readlinkat(processFd, "exe", program, sizeof program) >= 0 || errno != ENOENT) {
+            AddDescriptors(processFd, descriptors, ids);
+            AddMappings(processFd, maps, ids);
+        }
         close(processFd);
-    }
-    closedir(processes);
+    });
+    close(procFd);
     return OpenFileSet(std::move(ids));
 }
 
