@@ -10,7 +10,11 @@
 //   report_bench same-name [n...]  removes 10,000 and 20,000 (or the sizes given) Delete-tagged
 //                          files all named "index" (one per folder) to the Trash through
 //                          StartDeletion, with the ratio of each time to the size before (about
-//                          2.0 when the search for free names in the Trash stays linear)
+//                          2.0 when the search for free names in the Trash stays linear); the
+//                          sizes take turns for RUNS rounds (7 unless set) and medians are shown
+//   report_bench same-name-per-batch [n...]  the same with a Trash call of its own for every
+//                          batch, whose search for free names starts afresh (how removal went
+//                          before one TrashMover served a whole removal)
 //
 // Everything happens in a temporary home whose folder is mapped as drive C:, so the Trash used
 // is that home's own.
@@ -316,24 +320,43 @@ void Removal()
     }
 }
 
-void SameName(std::vector<int> sizes)
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The sizes are removed in turn, round after round (RUNS rounds, 7 unless set), so that whatever
+// else the machine does falls on all of them alike; each size's median is compared with the
+// median of the size before.
+void SameName(std::vector<int> sizes, bool freshTrashPerBatch)
 {
     if (sizes.empty()) sizes = {10000, 20000};
-    for (const bool fresh : {true, false}) {
-        std::printf("%s\n", fresh ? "a Trash call of its own for every batch of 200 (as before):"
-                                  : "one TrashMover for the whole removal:");
-        double previous = 0;
-        for (int n : sizes) {
-            // The faster of two runs: the machine is shared.
-            RemovalTimes t = TimeStartDeletion(n, true, true, fresh);
-            const RemovalTimes again = TimeStartDeletion(n, true, true, fresh);
-            if (again.total < t.total) t = again;
-            std::printf("  %6d files named index to the Trash: %.3f s (Trash calls %.3f s, %d errors, %d left)", n,
-                        t.total, t.trash, t.errors, t.left);
-            if (previous > 0) std::printf(", %.2f times the size before", t.total / previous);
-            std::printf("\n");
-            previous = t.total;
+    const char* runsSetting = std::getenv("RUNS");
+    const int rounds = std::max(1, runsSetting ? std::atoi(runsSetting) : 7);
+    std::printf("%s, medians of %d rounds:\n",
+                freshTrashPerBatch ? "a Trash call of its own for every batch of 200 (as before)"
+                                   : "one TrashMover for the whole removal",
+                rounds);
+    std::vector<std::vector<double>> totals(sizes.size()), trash(sizes.size());
+    std::vector<int> failures(sizes.size());
+    for (int round = 0; round < rounds; ++round)
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const RemovalTimes t = TimeStartDeletion(sizes[i], true, true, freshTrashPerBatch);
+            totals[i].push_back(t.total);
+            trash[i].push_back(t.trash);
+            failures[i] += t.errors + t.left;
         }
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const auto [fastest, slowest] = std::minmax_element(totals[i].begin(), totals[i].end());
+        std::printf("  %6d files named index to the Trash: %.3f s (%.3f to %.3f; Trash calls %.3f s; %d errors or "
+                    "files left)",
+                    sizes[i], Median(totals[i]), *fastest, *slowest, Median(trash[i]), failures[i]);
+        if (i > 0)
+            std::printf(", %.2f times the size before (Trash calls %.2f)", Median(totals[i]) / Median(totals[i - 1]),
+                        Median(trash[i]) / Median(trash[i - 1]));
+        std::printf("\n");
     }
 }
 
@@ -346,6 +369,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     if (what == "tree" || what == "all") Tree(sizes);
     if (what == "removal" || what == "all") Removal();
-    if (what == "same-name" || what == "all") SameName(sizes);
+    if (what == "same-name" || what == "all") SameName(sizes, false);
+    if (what == "same-name-per-batch") SameName(sizes, true);
     return 0;
 }
