@@ -87,7 +87,7 @@ void FoundFiles::CloseFolder()
 {
     if (folderFd_ >= 0) close(folderFd_);
     folderFd_ = -1;
-    folderKey_.clear();
+    folderBelow_.clear();
     folderPath_.clear();
 }
 
@@ -126,19 +126,20 @@ FoundState FoundFiles::OpenAnchor(const FoundFile& file, int& error)
     return FoundState::Same;
 }
 
-FoundState FoundFiles::OpenFolder(const std::string& folder, int& error)
+FoundState FoundFiles::OpenFolder(std::string_view folder, int& error)
 {
-    std::string key = anchorPath_ + '\n' + folder;
-    if (folderFd_ >= 0 && key == folderKey_) return FoundState::Same;
+    // The open folder always lies below the open anchor: a new anchor closes it.
+    if (folderFd_ >= 0 && folder == folderBelow_) return FoundState::Same;
     CloseFolder();
-    int fd = folder.empty() ? fcntl(anchorFd_, F_DUPFD_CLOEXEC, 0) : OpenBeneath(anchorFd_, folder);
-    if (fd < 0 && !folder.empty()) {
+    std::string below(folder);
+    int fd = below.empty() ? fcntl(anchorFd_, F_DUPFD_CLOEXEC, 0) : OpenBeneath(anchorFd_, below);
+    if (fd < 0 && !below.empty()) {
         int at = anchorFd_;
         size_t start = 0;
-        while (start < folder.size()) {
-            size_t end = folder.find('/', start);
-            if (end == std::string::npos) end = folder.size();
-            const std::string part = folder.substr(start, end - start);
+        while (start < below.size()) {
+            size_t end = below.find('/', start);
+            if (end == std::string::npos) end = below.size();
+            const std::string part = below.substr(start, end - start);
             const int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next < 0) {
                 const int openError = errno;
@@ -157,7 +158,7 @@ FoundState FoundFiles::OpenFolder(const std::string& folder, int& error)
         return FoundState::Unreachable;
     }
     folderFd_ = fd;
-    folderKey_ = std::move(key);
+    folderBelow_ = std::move(below);
     return FoundState::Same;
 }
 
@@ -173,8 +174,8 @@ FoundHandle FoundFiles::Open(const FoundFile& file)
     handle.state = OpenAnchor(file, handle.error);
     if (handle.state != FoundState::Same) return handle;
     const size_t slash = file.relative.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : file.relative.substr(0, slash);
-    handle.state = OpenFolder(folder, handle.error);
+    const std::string_view relative = file.relative;
+    handle.state = OpenFolder(slash == std::string::npos ? std::string_view() : relative.substr(0, slash), handle.error);
     if (handle.state != FoundState::Same) return handle;
 
     std::string name = slash == std::string::npos ? file.relative : file.relative.substr(slash + 1);
@@ -216,10 +217,7 @@ const std::string& FoundFiles::FolderPath(const FoundHandle& handle)
     }
     // Every folder below the anchor was opened by its exact name, never through a link.
     folderPath_ = anchorResolved_;
-    const size_t newline = folderKey_.find('\n');
-    const std::string_view below =
-        newline == std::string::npos ? std::string_view() : std::string_view(folderKey_).substr(newline + 1);
-    if (!below.empty()) folderPath_.append(folderPath_.back() == '/' ? "" : "/").append(below);
+    if (!folderBelow_.empty()) folderPath_.append(folderPath_.back() == '/' ? "" : "/").append(folderBelow_);
     return folderPath_;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/OpenFiles.h"
 
@@ -69,14 +70,14 @@ private:
     void CloseFolder();
     void CloseAnchor();
     FoundState OpenAnchor(const FoundFile& file, int& error);
-    FoundState OpenFolder(const std::string& folder, int& error);
+    FoundState OpenFolder(std::string_view folder, int& error);
 
     int anchorFd_ = -1;
     std::string anchorPath_;
     std::string anchorResolved_;   // filled on demand
     FileId anchorId_;
     int folderFd_ = -1;
-    std::string folderKey_;     // anchor + "\n" + folder below it
+    std::string folderBelow_;   // its names below the anchor, which it belongs to
     std::string folderPath_;    // resolved, filled on demand
 };
 

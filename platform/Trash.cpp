@@ -1,13 +1,16 @@
 #include "platform/Trash.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -52,6 +55,12 @@ std::string Join(const std::string& folder, std::string_view name)
     if (out.empty() || out.back() != '/') out += '/';
     out += name;
     return out;
+}
+
+void AppendNumber(std::string& out, unsigned value)
+{
+    char digits[16];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 uint64_t ChangeTime(const struct stat& st)
@@ -101,13 +110,15 @@ public:
     // in "files". Returns 0 or the errno of the failure.
     int Put(int fromFolder, const std::string& fromName, const std::string& infoText, std::string& trashName)
     {
-        const std::string base = Shortened(fromName);
-        unsigned& next = nextNumber_[base];
-        if (next == 0) next = 1;
+        const std::string_view base = Shortened(fromName);
+        auto found = nextNumber_.find(base);
+        if (found == nextNumber_.end()) found = nextNumber_.emplace(std::string(base), 1).first;
+        unsigned& next = found->second;
+        std::string candidate, infoName;
         for (;; ++next) {
-            std::string candidate = base;
-            if (next > 1) candidate += "." + std::to_string(next);
-            const std::string infoName = candidate + ".trashinfo";
+            candidate.assign(base);
+            if (next > 1) AppendNumber(candidate += '.', next);
+            (infoName = candidate) += ".trashinfo";
             const int fd = openat(infoFd_, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd < 0) {
                 if (errno == EEXIST) continue;
@@ -127,7 +138,7 @@ public:
                 return failure;
             }
             ++next;
-            trashName = candidate;
+            trashName = std::move(candidate);
             return 0;
         }
     }
@@ -167,7 +178,7 @@ private:
     }
 
     // Names near NAME_MAX are cut at a character boundary so the info name still fits.
-    static std::string Shortened(const std::string& name)
+    static std::string_view Shortened(std::string_view name)
     {
         constexpr size_t limit = kMaxTrashName - 8;   // room for ".<number>"
         if (name.size() <= limit) return name;
@@ -176,12 +187,18 @@ private:
         return name.substr(0, cut);
     }
 
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+
     std::string root_;
     std::string error_;
     int errorNumber_ = 0;
     int filesFd_ = -1, infoFd_ = -1;
     bool noReplaceMissing_ = false;
-    std::unordered_map<std::string, unsigned> nextNumber_;   // where the search for a free name resumes
+    // Where the search for a free name resumes, for each name.
+    std::unordered_map<std::string, unsigned, NameHash, std::equal_to<>> nextNumber_;
 };
 
 namespace {
@@ -227,11 +244,9 @@ std::unique_ptr<TrashFolder> OpenTopTrash(const std::string& top)
     return trash;
 }
 
-std::string PercentEncoded(std::string_view path)
+void AppendPercentEncoded(std::string& out, std::string_view path)
 {
     static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(path.size());
     for (unsigned char c : path) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
                            c == '_' || c == '.' || c == '~' || c == '/';
@@ -243,10 +258,9 @@ std::string PercentEncoded(std::string_view path)
             out += hex[c & 15];
         }
     }
-    return out;
 }
 
-std::string DeletionDate()
+const std::string& DeletionDate()
 {
     // Formatting once per second is enough for a batch of thousands.
     static thread_local time_t lastSecond = -1;
@@ -371,7 +385,8 @@ std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files)
             if (homeTrash_->Open(homeTrashPath)) homeKey_ = KeyOf(homeTrashPath);
         }
         TrashFolder* trash = nullptr;
-        std::string recordedPath = Join(folder, file.name);
+        std::string original = Join(folder, file.name);
+        std::string_view recordedPath = original;
         if (homeKey_ && *homeKey_ == *key) {
             trash = homeTrash_.get();
         } else {
@@ -382,8 +397,8 @@ std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files)
             }
             trash = slot.get();
             // A top trash names its files relative to the top.
-            if (top == "/") recordedPath.erase(0, 1);
-            else if (IsBelow(recordedPath, top)) recordedPath.erase(0, top.size() + 1);
+            if (top == "/") recordedPath.remove_prefix(1);
+            else if (IsBelow(recordedPath, top)) recordedPath.remove_prefix(top.size() + 1);
         }
         if (!trash->Usable()) {
             outcome.error = trash->ErrorNumber();
@@ -391,8 +406,11 @@ std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files)
             continue;
         }
 
-        const std::string info =
-            "[Trash Info]\nPath=" + PercentEncoded(recordedPath) + "\nDeletionDate=" + DeletionDate() + "\n";
+        std::string info;
+        info.reserve(64 + recordedPath.size() * 3);
+        info = "[Trash Info]\nPath=";
+        AppendPercentEncoded(info, recordedPath);
+        ((info += "\nDeletionDate=") += DeletionDate()) += '\n';
         std::string trashName;
         if (const int failure = trash->Put(file.folder, file.name, info, trashName)) {
             outcome.error = failure;
@@ -405,7 +423,7 @@ std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files)
             outcome.where.id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
             outcome.where.changeTime = ChangeTime(st);
         }
-        outcome.where.originalPath = Join(folder, file.name);
+        outcome.where.originalPath = std::move(original);
         outcome.where.trashFolder = trash->Root();
         outcome.where.trashName = std::move(trashName);
     }

@@ -1,6 +1,7 @@
 #include "removal/RemovalJournal.h"
 
 #include <cerrno>
+#include <charconv>
 #include <ctime>
 #include <set>
 
@@ -17,11 +18,9 @@ namespace {
 
 // Fields are separated by tabs and lines end with CR LF; a path may hold any byte, so these
 // and "%" are written as "%XX".
-std::string Escaped(std::string_view text)
+void AppendEscaped(std::string& out, std::string_view text)
 {
     static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
     for (unsigned char c : text) {
         if (c == '%' || c == '\t' || c == '\r' || c == '\n') {
             out += '%';
@@ -31,7 +30,6 @@ std::string Escaped(std::string_view text)
             out += char(c);
         }
     }
-    return out;
 }
 
 int HexDigit(char c)
@@ -103,11 +101,24 @@ std::optional<JournalEntry> Parse(std::string_view line)
     return entry;
 }
 
-std::string Line(const std::string& removal, const std::string& time, const platform::TrashedFile& file)
+void AppendNumber(std::string& out, uint64_t value)
 {
-    return Escaped(removal) + "\t" + time + "\t" + std::to_string(file.id.device) + "\t" +
-           std::to_string(file.id.inode) + "\t" + Escaped(file.originalPath) + "\t" + Escaped(file.trashFolder) + "\t" +
-           Escaped(file.trashName) + "\t" + std::to_string(file.changeTime) + "\r\n";
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void AppendLine(std::string& out, const std::string& removal, const std::string& time,
+                const platform::TrashedFile& file)
+{
+    AppendEscaped(out, removal);
+    (out += '\t') += time;
+    AppendNumber(out += '\t', file.id.device);
+    AppendNumber(out += '\t', file.id.inode);
+    AppendEscaped(out += '\t', file.originalPath);
+    AppendEscaped(out += '\t', file.trashFolder);
+    AppendEscaped(out += '\t', file.trashName);
+    AppendNumber(out += '\t', file.changeTime);
+    out += "\r\n";
 }
 
 // The journal's lines, each without its line end.
@@ -171,7 +182,7 @@ bool RemovalJournal::Record(const std::string& removal, const std::vector<platfo
     if (files.empty()) return true;
     const std::string time = LocalTime();
     std::string bytes;
-    for (const platform::TrashedFile& file : files) bytes += Line(removal, time, file);
+    for (const platform::TrashedFile& file : files) AppendLine(bytes, removal, time, file);
     if (!platform::CreateHostFolders(FolderOfHost(path_))) {
         error = platform::SystemErrorText(errno);
         return false;
