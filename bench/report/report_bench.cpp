@@ -11,7 +11,9 @@
 //                          files all named "index" (one per folder) to the Trash through
 //                          StartDeletion, with the ratio of each time to the size before (about
 //                          2.0 when the search for free names in the Trash stays linear); the
-//                          sizes take turns for RUNS rounds (7 unless set) and medians are shown
+//                          sizes take turns for RUNS rounds (7 unless set) and medians are shown,
+//                          beside the floor of the same moves done by a bare loop (one info file
+//                          and one rename a file), which shows how the file system itself grows
 //   report_bench same-name-per-batch [n...]  the same with a Trash call of its own for every
 //                          batch, whose search for free names starts afresh (how removal went
 //                          before one TrashMover served a whole removal)
@@ -320,6 +322,44 @@ void Removal()
     }
 }
 
+// The floor under any removal of such files to a Trash on this file system: for each file, its
+// folder opened, one ".trashinfo" made with O_EXCL and written, and one rename into "files",
+// with no check and no bookkeeping.
+double TimeSameNameFloor(int n)
+{
+    test::TestHome home;
+    const std::filesystem::path root = home.Root() / "floor";
+    std::filesystem::create_directories(root / "trash" / "files");
+    std::filesystem::create_directories(root / "trash" / "info");
+    for (int i = 0; i < n; ++i) {
+        std::filesystem::create_directories(root / ("d" + std::to_string(i)));
+        std::ofstream(root / ("d" + std::to_string(i)) / "index") << "waste " << i;
+    }
+    const int top = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int files = open((root / "trash" / "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int info = open((root / "trash" / "info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0 || files < 0 || info < 0) std::exit(4);
+    ::sync();
+    const double seconds = Seconds([&] {
+        for (int i = 0; i < n; ++i) {
+            const std::string folder = "d" + std::to_string(i);
+            const int from = openat(top, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const std::string name = i == 0 ? "index" : "index." + std::to_string(i + 1);
+            const int fd = openat(info, (name + ".trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            const std::string text =
+                "[Trash Info]\nPath=" + (root / folder / "index").string() + "\nDeletionDate=2026-01-01T00:00:00\n";
+            if (from < 0 || fd < 0 || write(fd, text.data(), text.size()) < 0) std::exit(4);
+            close(fd);
+            if (renameat(from, "index", files, name.c_str()) != 0) std::exit(4);
+            close(from);
+        }
+    });
+    close(top);
+    close(files);
+    close(info);
+    return seconds;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -339,13 +379,14 @@ void SameName(std::vector<int> sizes, bool freshTrashPerBatch)
                 freshTrashPerBatch ? "a Trash call of its own for every batch of 200 (as before)"
                                    : "one TrashMover for the whole removal",
                 rounds);
-    std::vector<std::vector<double>> totals(sizes.size()), trash(sizes.size());
+    std::vector<std::vector<double>> totals(sizes.size()), trash(sizes.size()), floor(sizes.size());
     std::vector<int> failures(sizes.size());
     for (int round = 0; round < rounds; ++round)
         for (size_t i = 0; i < sizes.size(); ++i) {
             const RemovalTimes t = TimeStartDeletion(sizes[i], true, true, freshTrashPerBatch);
             totals[i].push_back(t.total);
             trash[i].push_back(t.trash);
+            floor[i].push_back(TimeSameNameFloor(sizes[i]));
             failures[i] += t.errors + t.left;
         }
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -356,6 +397,8 @@ void SameName(std::vector<int> sizes, bool freshTrashPerBatch)
         if (i > 0)
             std::printf(", %.2f times the size before (Trash calls %.2f)", Median(totals[i]) / Median(totals[i - 1]),
                         Median(trash[i]) / Median(trash[i - 1]));
+        std::printf("\n         the floor, one info file and one rename a file: %.3f s", Median(floor[i]));
+        if (i > 0) std::printf(", %.2f times the size before", Median(floor[i]) / Median(floor[i - 1]));
         std::printf("\n");
     }
 }
