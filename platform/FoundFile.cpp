@@ -198,10 +198,7 @@ FoundHandle FoundFiles::Open(const FoundFile& file)
     handle.size = S_ISREG(sx.stx_mode) ? uint64_t(sx.stx_size) : 0;
     handle.mountKnown = (sx.stx_mask & STATX_MNT_ID) && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
                         !(sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    if (handle.mountKnown) {
-        handle.mountDevice = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-        handle.mountId = sx.stx_mnt_id;
-    }
+    if (handle.mountKnown) handle.mountId = sx.stx_mnt_id;
     return handle;
 }
 

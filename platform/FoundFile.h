@@ -45,10 +45,9 @@ struct FoundHandle {
     int folder = -1;        // the folder holding it, open; valid until the next Open
     std::string name;       // its exact name in that folder
     uint64_t size = 0;      // length of a regular file, else 0
-    // The mount that holds it, when the kernel says so and the file is not itself the root of a
-    // mount: its device as (major << 32 | minor) and the mount's id.
+    // The id of the mount that holds it, when the kernel says so and the file is not itself the
+    // root of a mount (its device is the found file's own).
     bool mountKnown = false;
-    uint64_t mountDevice = 0;
     uint64_t mountId = 0;
 };
 

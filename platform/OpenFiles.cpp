@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <string_view>
 
@@ -41,25 +42,6 @@ void AddDescriptors(int processFd, std::vector<char>& buffer, std::vector<FileId
     close(fdFolder);
 }
 
-// Reads a hexadecimal or decimal number at `at`; false when there is none.
-bool ParseNumber(std::string_view text, size_t& at, unsigned base, unsigned long long& value)
-{
-    const size_t start = at;
-    value = 0;
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = unsigned(c - '0');
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = unsigned(c - 'a' + 10);
-        else
-            break;
-        value = value * base + digit;
-    }
-    return at > start;
-}
-
 // The device and inode of one line of /proc/<pid>/maps: "addr perms offset MAJ:MIN inode path".
 bool MappedId(std::string_view line, FileId& id)
 {
@@ -70,12 +52,19 @@ bool MappedId(std::string_view line, FileId& id)
             return false;
         ++at;
     }
-    unsigned long long major = 0, minor = 0, inode = 0;
-    if (!ParseNumber(line, at, 16, major) || at >= line.size() || line[at++] != ':' ||
-        !ParseNumber(line, at, 16, minor) || at >= line.size() || line[at++] != ' ' ||
-        !ParseNumber(line, at, 10, inode) || inode == 0)
+    const char* const end = line.data() + line.size();
+    unsigned major = 0, minor = 0;
+    uint64_t inode = 0;
+    auto parsed = std::from_chars(line.data() + at, end, major, 16);
+    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ':')
         return false;
-    id = {static_cast<uint64_t>(makedev(unsigned(major), unsigned(minor))), inode};
+    parsed = std::from_chars(parsed.ptr + 1, end, minor, 16);
+    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ' ')
+        return false;
+    parsed = std::from_chars(parsed.ptr + 1, end, inode);
+    if (parsed.ec != std::errc() || inode == 0)
+        return false;
+    id = {static_cast<uint64_t>(makedev(major, minor)), inode};
     return true;
 }
 

@@ -1,10 +1,19 @@
 #pragma once
 // Case changes of the suite touch ASCII letters only, so UTF-8 names survive them.
 
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vl {
+
+// Appends a number in decimal, for texts built in place.
+inline void AppendDecimal(std::string& out, uint64_t value)
+{
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
 
 inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 inline char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }

@@ -1,7 +1,6 @@
 #include "platform/Trash.h"
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 
 namespace vl::platform {
 
@@ -55,12 +55,6 @@ std::string Join(const std::string& folder, std::string_view name)
     if (out.empty() || out.back() != '/') out += '/';
     out += name;
     return out;
-}
-
-void AppendNumber(std::string& out, unsigned value)
-{
-    char digits[16];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 uint64_t ChangeTime(const struct stat& st)
@@ -117,7 +111,7 @@ public:
         std::string candidate, infoName;
         for (;; ++next) {
             candidate.assign(base);
-            if (next > 1) AppendNumber(candidate += '.', next);
+            if (next > 1) AppendDecimal(candidate += '.', next);
             (infoName = candidate) += ".trashinfo";
             const int fd = openat(infoFd_, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd < 0) {
@@ -311,16 +305,11 @@ bool LiesInTrash(const std::string& hostPath)
 std::optional<TrashMover::MountKey> TrashMover::KeyOf(const std::string& hostPath)
 {
     struct statx sx {};
-    if (statx(AT_FDCWD, hostPath.c_str(), 0, STATX_TYPE | STATX_MNT_ID, &sx) == 0) {
-        MountKey key;
-        key.device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-        if (sx.stx_mask & STATX_MNT_ID) key.mount = sx.stx_mnt_id;
-        return key;
-    }
+    if (statx(AT_FDCWD, hostPath.c_str(), 0, STATX_TYPE | STATX_MNT_ID, &sx) == 0) return KeyFrom(sx);
     struct stat st {};
     if (stat(hostPath.c_str(), &st) != 0) return std::nullopt;
     MountKey key;
-    key.device = (uint64_t(major(st.st_dev)) << 32) | minor(st.st_dev);
+    key.device = uint64_t(st.st_dev);
     return key;
 }
 
@@ -328,8 +317,14 @@ std::optional<TrashMover::MountKey> TrashMover::KeyOfFolder(int folder)
 {
     struct statx sx {};
     if (statx(folder, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &sx) != 0) return std::nullopt;
+    return KeyFrom(sx);
+}
+
+// The device is numbered as in a FileId, so a found file's own id gives it.
+TrashMover::MountKey TrashMover::KeyFrom(const struct statx& sx)
+{
     MountKey key;
-    key.device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    key.device = uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
     if (sx.stx_mask & STATX_MNT_ID) key.mount = sx.stx_mnt_id;
     return key;
 }
@@ -368,7 +363,7 @@ std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files)
             continue;
         }
         const std::optional<MountKey> key =
-            file.mountKnown ? MountKey{file.mountDevice, file.mountId} : KeyOfFolder(file.folder);
+            file.mountKnown ? MountKey{files[i].id.device, file.mountId} : KeyOfFolder(file.folder);
         if (!key) {
             outcome.error = errno;
             outcome.errorText = SystemErrorText(errno);

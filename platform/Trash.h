@@ -15,6 +15,8 @@
 
 #include "platform/FoundFile.h"
 
+struct statx;   // <sys/stat.h>
+
 namespace vl::platform {
 
 // Where a trashed file went: enough to put it back, and to know it is still the same file.
@@ -63,6 +65,7 @@ private:
     };
     static std::optional<MountKey> KeyOf(const std::string& hostPath);
     static std::optional<MountKey> KeyOfFolder(int folder);
+    static MountKey KeyFrom(const struct statx& sx);
     static std::string MountTop(std::string folder, const MountKey& key);
 
     FoundFiles found_;

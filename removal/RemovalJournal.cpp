@@ -1,7 +1,6 @@
 #include "removal/RemovalJournal.h"
 
 #include <cerrno>
-#include <charconv>
 #include <ctime>
 #include <set>
 
@@ -10,6 +9,7 @@
 
 #include "kernel/Helpers.h"
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 #include "platform/Xdg.h"
 
 namespace vl::removal {
@@ -101,23 +101,17 @@ std::optional<JournalEntry> Parse(std::string_view line)
     return entry;
 }
 
-void AppendNumber(std::string& out, uint64_t value)
-{
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 void AppendLine(std::string& out, const std::string& removal, const std::string& time,
                 const platform::TrashedFile& file)
 {
     AppendEscaped(out, removal);
     (out += '\t') += time;
-    AppendNumber(out += '\t', file.id.device);
-    AppendNumber(out += '\t', file.id.inode);
+    AppendDecimal(out += '\t', file.id.device);
+    AppendDecimal(out += '\t', file.id.inode);
     AppendEscaped(out += '\t', file.originalPath);
     AppendEscaped(out += '\t', file.trashFolder);
     AppendEscaped(out += '\t', file.trashName);
-    AppendNumber(out += '\t', file.changeTime);
+    AppendDecimal(out += '\t', file.changeTime);
     out += "\r\n";
 }
 

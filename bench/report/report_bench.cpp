@@ -153,6 +153,40 @@ double TimeTool(const std::string& tool, const std::filesystem::path& folder, co
     });
 }
 
+// A trash's "files" and "info" folders, moved into the barest way: the file's ".trashinfo" made
+// with O_EXCL and written, then one rename, with no check and no bookkeeping.
+class BareTrash {
+public:
+    explicit BareTrash(const std::filesystem::path& root)
+    {
+        std::filesystem::create_directories(root / "files");
+        std::filesystem::create_directories(root / "info");
+        files_ = open((root / "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        info_ = open((root / "info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (files_ < 0 || info_ < 0) std::exit(4);
+    }
+    ~BareTrash()
+    {
+        close(files_);
+        close(info_);
+    }
+    BareTrash(const BareTrash&) = delete;
+    BareTrash& operator=(const BareTrash&) = delete;
+
+    void Move(int fromFolder, const std::string& fromName, const std::string& trashName,
+              const std::string& originalPath) const
+    {
+        const int fd = openat(info_, (trashName + ".trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const std::string text = "[Trash Info]\nPath=" + originalPath + "\nDeletionDate=2026-01-01T00:00:00\n";
+        if (fd < 0 || write(fd, text.data(), text.size()) < 0) std::exit(4);
+        close(fd);
+        if (renameat(fromFolder, fromName.c_str(), files_, trashName.c_str()) != 0) std::exit(4);
+    }
+
+private:
+    int files_ = -1, info_ = -1;
+};
+
 struct RemovalTimes {
     double total = 0, trash = 0, snapshots = 0;
     int trashCalls = 0, snapshotCount = 0, errors = 0, left = 0, removed = 0;
@@ -289,18 +323,9 @@ void Removal()
     {
         const auto folder = home.Root() / "plain";
         const auto files = MakePlainFiles(folder, n);
-        const auto trash = home.Root() / "plain-trash";
-        std::filesystem::create_directories(trash / "files");
-        std::filesystem::create_directories(trash / "info");
+        const BareTrash trash(home.Root() / "plain-trash");
         const double seconds = Seconds([&] {
-            for (const auto& f : files) {
-                const std::string name = std::filesystem::path(f).filename().string();
-                const int fd = open((trash / "info" / (name + ".trashinfo")).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-                const std::string info = "[Trash Info]\nPath=" + f + "\nDeletionDate=2026-01-01T00:00:00\n";
-                if (fd < 0 || write(fd, info.data(), info.size()) < 0) std::exit(4);
-                close(fd);
-                if (rename(f.c_str(), (trash / "files" / name).c_str()) != 0) std::exit(4);
-            }
+            for (const auto& f : files) trash.Move(AT_FDCWD, f, std::filesystem::path(f).filename().string(), f);
         });
         std::printf("%-13s %d files in %.3f s\n", "plain loop", n, seconds);
     }
@@ -329,34 +354,25 @@ double TimeSameNameFloor(int n)
 {
     test::TestHome home;
     const std::filesystem::path root = home.Root() / "floor";
-    std::filesystem::create_directories(root / "trash" / "files");
-    std::filesystem::create_directories(root / "trash" / "info");
+    const BareTrash trash(root / "trash");
     for (int i = 0; i < n; ++i) {
         std::filesystem::create_directories(root / ("d" + std::to_string(i)));
         std::ofstream(root / ("d" + std::to_string(i)) / "index") << "waste " << i;
     }
     const int top = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int files = open((root / "trash" / "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int info = open((root / "trash" / "info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (top < 0 || files < 0 || info < 0) std::exit(4);
+    if (top < 0) std::exit(4);
     ::sync();
     const double seconds = Seconds([&] {
         for (int i = 0; i < n; ++i) {
             const std::string folder = "d" + std::to_string(i);
             const int from = openat(top, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const std::string name = i == 0 ? "index" : "index." + std::to_string(i + 1);
-            const int fd = openat(info, (name + ".trashinfo").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            const std::string text =
-                "[Trash Info]\nPath=" + (root / folder / "index").string() + "\nDeletionDate=2026-01-01T00:00:00\n";
-            if (from < 0 || fd < 0 || write(fd, text.data(), text.size()) < 0) std::exit(4);
-            close(fd);
-            if (renameat(from, "index", files, name.c_str()) != 0) std::exit(4);
+            if (from < 0) std::exit(4);
+            trash.Move(from, "index", i == 0 ? "index" : "index." + std::to_string(i + 1),
+                       (root / folder / "index").string());
             close(from);
         }
     });
     close(top);
-    close(files);
-    close(info);
     return seconds;
 }
 
