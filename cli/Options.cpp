@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Config.h"
+#include "kernel/KernelSettings.h"
 #include "platform/VersionNote.h"
 
 namespace vl::cli {
@@ -45,11 +46,11 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
         ->check(CLI::ExistingDirectory);
     app.add_option("--speed", config.scanSpeed, "Scan speed level (default: the setting)")->check(CLI::Range(0, 4));
     app.add_option("--delete-threshold", config.deleteThreshold,
-                   "Tag Wizard: Delete files at or above this percentage (default: the setting)")
-        ->check(CLI::Range(0, 100));
+                   "Tag Wizard: Delete files at or above this percentage, 1 to 100 (default: the setting)")
+        ->check(CLI::Range(kDeleteTagLowest, kDeleteTagHighest));
     app.add_option("--lock-threshold", config.lockThreshold,
-                   "Tag Wizard: Lock files at or below this percentage (default: the setting)")
-        ->check(CLI::Range(0, 100));
+                   "Tag Wizard: Lock files at or below this percentage, 0 to 99 (default: the setting)")
+        ->check(CLI::Range(kLockTagLowest, kLockTagHighest));
     bool noLock = false;
     app.add_flag("--no-lock", noLock, "Tag Wizard: set no Lock tags");
     app.add_flag("--json", config.json, "Write the report as one JSON document");

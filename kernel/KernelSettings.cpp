@@ -1,5 +1,7 @@
 #include "kernel/KernelSettings.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <variant>
 #include <vector>
 
@@ -12,16 +14,17 @@ struct Field {
     const char* key;
     FieldRef field;
     bool saved;   // written by SaveSettings
+    int lowest = INT32_MIN, highest = INT32_MAX;   // a number outside is taken as the nearest inside
 };
 
 // The main key table in its order.
 const std::vector<Field>& Fields()
 {
     static const std::vector<Field> fields = {
-        {"DeleteTag", &KernelSettings::DeleteTag, true},
+        {"DeleteTag", &KernelSettings::DeleteTag, true, kDeleteTagLowest, kDeleteTagHighest},
         {"IsFree", &KernelSettings::IsFree, true},
         {"IsLock", &KernelSettings::IsLock, true},
-        {"LockTag", &KernelSettings::LockTag, true},
+        {"LockTag", &KernelSettings::LockTag, true, kLockTagLowest, kLockTagHighest},
         {"AttrR", &KernelSettings::AttrR, true},
         {"AttrS", &KernelSettings::AttrS, true},
         {"AttrH", &KernelSettings::AttrH, true},
@@ -71,6 +74,8 @@ void LoadSettings(const SettingsStore& store, KernelSettings& settings)
                     else if constexpr (std::is_same_v<T, int16_t>) value = IntegerFromText(*text);
                     else value = LongFromText(*text);
                 }
+                if constexpr (!std::is_same_v<T, bool>)
+                    if (value) value = T(std::clamp<int32_t>(*value, f.lowest, f.highest));
                 settings.*member = value.value_or(defaults.*member);
             },
             f.field);

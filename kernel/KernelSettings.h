@@ -43,7 +43,13 @@ struct KernelSettings {
     bool AutoCategoryMark = true;
 };
 
-// Reads the 28 keys of the record, each with its default when absent or not convertible.
+// The thresholds of the Tag Wizard. A file at 0 % must not be deleted, so the delete threshold
+// starts at 1; the lock threshold stays below the highest delete threshold.
+inline constexpr int kDeleteTagLowest = 1, kDeleteTagHighest = 100;
+inline constexpr int kLockTagLowest = 0, kLockTagHighest = 99;
+
+// Reads the 28 keys of the record, each with its default when absent or not convertible. A
+// threshold outside its range is taken as the nearest value inside it.
 void LoadSettings(const SettingsStore& store, KernelSettings& settings);
 // Writes 26 keys in one go: all but "ShowLegend" and "ShowStatusBar", which their menu
 // commands write alone.

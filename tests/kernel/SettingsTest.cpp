@@ -45,6 +45,28 @@ TEST_F(Settings, FlagConversions)
     }
 }
 
+// A threshold outside the Tag Wizard's range is taken as the nearest value inside it: a delete
+// threshold of 0 would Delete-tag files that must not be deleted.
+TEST_F(Settings, ThresholdsOutsideTheirRangeAreTakenAsTheNearest)
+{
+    struct Case {
+        const char* deleteTag;
+        const char* lockTag;
+        int16_t deleteExpected, lockExpected;
+    } cases[] = {
+        {"0", "0", 1, 0},       {"-5", "-1", 1, 0},   {"1", "99", 1, 99},
+        {"100", "100", 100, 99}, {"150", "32000", 100, 99}, {"70", "10", 70, 10},
+    };
+    for (const Case& c : cases) {
+        Put("DeleteTag", c.deleteTag);
+        Put("LockTag", c.lockTag);
+        KernelSettings s;
+        LoadSettings(store, s);
+        EXPECT_EQ(s.DeleteTag, c.deleteExpected) << c.deleteTag;
+        EXPECT_EQ(s.LockTag, c.lockExpected) << c.lockTag;
+    }
+}
+
 TEST_F(Settings, LoadGivesDefaultsForAbsentAndCorruptValues)
 {
     Put("DeleteTag", "55");
