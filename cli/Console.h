@@ -31,6 +31,8 @@ public:
     TerminalPresenter(AnswerMode answers, bool interactive, std::ostream& out)
         : answers_(answers), interactive_(interactive && answers == AnswerMode::Ask), out_(out) {}
     MessageReply Present(const MessageRequest& request) override;
+    // A user answers the questions, rather than --yes, --no or the default.
+    bool Interactive() const { return interactive_; }
     // One line for each suppressible message that came more than once: how many were not shown.
     void PrintRepeats() const;
 

@@ -148,6 +148,8 @@ int Scan(Config config, TerminalPresenter& presenter)
     ProgressLine console(clock, config.progress);
     report::ScanReport report(context.registry, context.settings, messages, crash,
                               context.folders.DataFolder + std::string(report::kLockListFileName));
+    // An answer given in advance never deletes the user's lock list.
+    report.Locks().SetUnattended(!presenter.Interactive());
     ScanSession session(context, report, messages, crash, clock, console);
     ScanSession::Outcome outcome = session.Scan(config, *rows);
     if (crash.Crashed()) return kDataFile;
@@ -179,7 +181,14 @@ int Scan(Config config, TerminalPresenter& presenter)
     }
 
     int code = kDone;
-    if (config.remove) {
+    const report::LockList& locks = session.Report().Locks();
+    if (config.remove && locks.Unreadable()) {
+        // Every file counts as locked until the list reads again: nothing is Delete-tagged, and
+        // an unattended run must not look like one that found nothing to do.
+        std::cerr << "vlscan: nothing was removed: the file lock list " << TerminalText(locks.FilePath(), false)
+                  << " could not be read (" << locks.ReadError() << ")\n";
+        code = kDataFile;
+    } else if (config.remove) {
         const bool recycle = !config.immediately;
         const int32_t count = session.Report().delFileCount;
         const std::string what = CountText(count, "Delete-tagged file") + " (" +

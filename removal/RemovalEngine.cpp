@@ -51,10 +51,12 @@ std::string NotTheFoundFileText(std::string_view path, FoundState state)
                                             : "Another file has taken its place since the scan.");
 }
 
-std::string LockedEntryText(std::string_view path)
+std::string KeptEntryText(const report::ScanReport& report, report::ScanReport::Kept why, std::string_view path)
 {
-    return "The following file is locked and was not removed.  Unlock it first if it is to be removed.\r\n\r\n" +
-           std::string(path);
+    if (why == report::ScanReport::Kept::Locked || why == report::ScanReport::Kept::NotAFile)
+        return "The following file is locked and was not removed.  Unlock it first if it is to be removed.\r\n\r\n" +
+               std::string(path);
+    return "The following file was not removed.\r\n\r\n" + std::string(path) + "\r\n\r\n" + report.KeptText(why);
 }
 
 } // namespace
@@ -136,8 +138,8 @@ int16_t RemovalEngine::RemoveEntry(report::EntryId id, int64_t& bytes)
     const platform::FoundHandle handle = file ? found_->Open(*file) : platform::FoundHandle{};
     // A file that is gone is reported as such, locked or not: its entry leaves the report.
     if (file && handle.state == FoundState::Gone) return Refuse(path, handle.state, handle.error);
-    if (!report_.IsRemovable(id)) {
-        messages_.ShowMessage(LockedEntryText(path), "Delete", 7);
+    if (const report::ScanReport::Kept why = report_.WhyKept(id); why != report::ScanReport::Kept::No) {
+        messages_.ShowMessage(KeptEntryText(report_, why, path), "Delete", 7);
         return -1;
     }
     if (!file) return Refuse(path, FoundState::Replaced, 0);   // nothing says which file was found

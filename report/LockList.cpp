@@ -91,24 +91,42 @@ std::string LockList::HiddenListText(const std::vector<std::string>& paths)
     return text;
 }
 
+std::string LockList::UnreadableText() const
+{
+    return "The file lock list could not be read:\r\n" + filePath_ + "\r\n" + readError_ +
+           "\r\n\r\nUntil it can be read, every file counts as locked: none is given a Delete tag or removed.";
+}
+
 void LockList::LoadHiddenList(Messages& messages)
 {
     Clear();
     unreadable_ = false;
+    readError_.clear();
+    kept_ = false;
     if (!PathExists(filePath_)) return;
-    // A read failure leaves what was read so far; read whole, that is nothing.
-    const auto bytes = platform::ReadWholeFile(filePath_);
+    // A read failure leaves what was read so far; read whole, that is nothing. A list that
+    // protects nothing without a word would let its files be removed, so the user hears of it.
+    const auto bytes = platform::ReadWholeFile(filePath_, &readError_);
     if (!bytes) {
         unreadable_ = true;
+        messages.ShowMessage(UnreadableText(), "File Lock List", 0);
         return;
     }
 
     const std::optional<std::vector<std::string>> paths = ParseHiddenList(*bytes);
     if (!paths) {
+        if (unattended_) {
+            unreadable_ = true;
+            readError_ = "its first line is not \"" + std::string(kLockListHeader) + "\"";
+            messages.ShowMessage(UnreadableText(), "File Lock List", 0);
+            return;
+        }
         if (messages.AskQuestion("Hidden File List file is not valid!\r\nDelete the file and create a new hidden list?",
                                  "Hidden File List", 0)) {
             platform::SetFileAttributes(filePath_, 0);
             platform::DeleteFile(filePath_);
+        } else {
+            kept_ = true;
         }
         return;
     }
@@ -124,7 +142,7 @@ void LockList::LoadHiddenList(Messages& messages)
 bool LockList::Write() const
 {
     // The locks of this run still hold in memory; the file keeps those of every earlier one.
-    if (unreadable_) return false;
+    if (unreadable_ || kept_) return false;
     return platform::WriteWholeFile(filePath_, HiddenListText(entries_));
 }
 

@@ -44,15 +44,29 @@ public:
     void SetChanged(bool changed) { changed_ = changed; }
 
     // LoadHiddenList: reads the file, keeping only paths that still exist. A file with a wrong
-    // header is offered for deletion; the list stays empty either way. A file that exists but
-    // cannot be read leaves the list empty too, and is then never written over (its locks
-    // would be lost) until a later load reads it.
+    // header is offered for deletion; the list stays empty either way, and a file the user chose
+    // to keep is not written in this run (its locks would be lost). A file that exists but cannot
+    // be read leaves the list empty too; the user is told, every file counts as locked until a
+    // later load reads it, and the file is never written over meanwhile.
     void LoadHiddenList(Messages& messages);
     // Writes the header and every entry, CR LF after each, through a new file renamed over the
     // old one, so a failed write (a full disk) leaves the previous list intact. Failures are
     // silent, as they always were; the result says whether the file was written. A path holding
     // CR or LF is escaped (EncodeListLine), so it survives the next load.
     bool Write() const;
+
+    // The file exists but could not be read at the last load: until it can be, every file counts
+    // as locked. The reason is the system's.
+    bool Unreadable() const { return unreadable_; }
+    const std::string& ReadError() const { return readError_; }
+    // The user kept a file with a wrong header: locks of this run hold in memory only.
+    bool KeptAsItIs() const { return kept_; }
+    // No one is there to answer (an unattended run, answers given in advance): a file with a
+    // wrong header is never deleted on such an answer; it is kept, and since its locks cannot
+    // be known it counts as unreadable.
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
+    // What the user is told about the list at a load that could not read it.
+    std::string UnreadableText() const;
 
     // The file's bytes as its paths, in file order and as stored (not lower-cased, not checked
     // against the disk); none when the header is wrong. Lines may end in CR LF, CR or LF.
@@ -68,6 +82,9 @@ private:
     std::unordered_map<std::string, int32_t> counts_;
     bool changed_ = false;
     bool unreadable_ = false;   // the file on disk could not be read at the last load
+    std::string readError_;
+    bool kept_ = false;         // a file with a wrong header the user chose to keep
+    bool unattended_ = false;
 };
 
 } // namespace vl::report

@@ -94,11 +94,31 @@ bool ScanReport::IsUnder(EntryId file, EntryId scope) const
     return scanEntry == scope || tree_[scanEntry].parent == scope;
 }
 
-bool ScanReport::IsRemovable(EntryId id) const
+ScanReport::Kept ScanReport::WhyKept(EntryId id) const
 {
-    if (KindOf(id) != kItemFile) return false;
+    if (KindOf(id) != kItemFile) return Kept::NotAFile;
     const ReportEntry& entry = tree_[id];
-    return entry.picture != kPictureLock && !locks_.IsInLockList(entry.text);
+    if (entry.picture == kPictureLock || locks_.IsInLockList(entry.text)) return Kept::Locked;
+    if (locks_.Unreadable()) return Kept::LockListUnreadable;
+    // Every entry the report builds carries its percentage; one without (not evaluated yet)
+    // is judged when it is.
+    if (CachedPercent(entry.key) == 0) return Kept::SafetyVoid;
+    return Kept::No;
+}
+
+std::string ScanReport::KeptText(Kept why) const
+{
+    switch (why) {
+    case Kept::LockListUnreadable: return locks_.UnreadableText();
+    case Kept::SafetyVoid:
+        return "The safety of this file is void (0%): it must not be deleted, so it cannot be given a deletion tag.  "
+               "The Wizard page of the side panel shows why.";
+    case Kept::No:
+    case Kept::NotAFile:
+    case Kept::Locked: break;
+    }
+    return "This file is locked. You must unlock this file before giving it a deletion tag.  This lock will stay "
+           "active as long as the file exists or until the lock tag is removed.";
 }
 
 std::optional<platform::FoundFile> ScanReport::FoundFileOf(EntryId id) const
@@ -229,6 +249,12 @@ void ScanReport::SetTagOf(EntryId id, int lngTag, bool noUpdate)
         } else if (lngTag == kTagLock) {
             locks_.Append(entry.text);
             tree_.SetPicture(id, kPictureLock);
+            if (locks_.KeptAsItIs() && !toldLocksNotSaved_) {
+                toldLocksNotSaved_ = true;
+                messages_.ShowMessage("The hidden file list was kept as it is, so new locks are not saved to it:\r\n" +
+                                          locks_.FilePath() + "\r\n\r\nThey hold until the program ends.",
+                                      "Hidden File List", 0);
+            }
         } else {
             int percent = CachedPercent(entry.key);
             if (percent < 0) {
@@ -263,10 +289,12 @@ void ScanReport::ToggleTag(int32_t position)
     const EntryId id = tree_.AtPosition(position);
     if (KindOf(id) != kItemFile) return;
     const int16_t picture = tree_[id].picture;
-    if (picture != kPictureDelete && !IsRemovable(id)) {
-        messages_.ShowMessage("This file is locked. You must unlock this file before giving it a deletion tag.  This "
-                              "lock will stay active as long as the file exists or until the lock tag is removed.",
-                              "Locked File", 0);
+    const Kept why = WhyKept(id);
+    if (picture != kPictureDelete && why != Kept::No) {
+        const char* title = why == Kept::SafetyVoid ? "Safety Void"
+                            : why == Kept::LockListUnreadable ? "File Lock List"
+                                                               : "Locked File";
+        messages_.ShowMessage(KeptText(why), title, 0);
     } else if (picture == kPictureDelete) {
         SetTagOf(id, kTagFree, false);
     } else {

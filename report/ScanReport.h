@@ -144,8 +144,14 @@ public:
 
     // The one rule for what may be Delete-tagged or removed, whoever asks (the toggle, the bulk
     // commands, the Tag Wizard, find-and-tag, removal): a file entry that is not locked, neither
-    // by its own tag nor through the lock list (another entry of the same path may hold the lock).
-    bool IsRemovable(EntryId id) const;
+    // by its own tag nor through the lock list (another entry of the same path may hold the lock),
+    // while the lock list could be read, and whose safety is not void (0 %: must not be deleted),
+    // whatever threshold the user chose.
+    enum class Kept { No, NotAFile, Locked, LockListUnreadable, SafetyVoid };
+    Kept WhyKept(EntryId id) const;
+    bool IsRemovable(EntryId id) const { return WhyKept(id) == Kept::No; }
+    // What the user is told when a kept entry is asked for a Delete tag.
+    std::string KeptText(Kept why) const;
     // The file the scan found for a file entry, as removal must reach it; none when the entry
     // carries no such record.
     std::optional<platform::FoundFile> FoundFileOf(EntryId id) const;
@@ -179,6 +185,7 @@ private:
     SafetyEvaluator safety_;
     ReportView* view_ = nullptr;
     std::vector<Anchor> anchors_;   // entry 0: unknown
+    bool toldLocksNotSaved_ = false;
 };
 
 } // namespace vl::report

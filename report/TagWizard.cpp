@@ -1,5 +1,7 @@
 #include "report/TagWizard.h"
 
+#include <algorithm>
+
 #include "kernel/Helpers.h"
 #include "kernel/KernelSettings.h"
 #include "kernel/Messages.h"
@@ -79,7 +81,9 @@ bool TagWizardSearch::Begin(const TagWizardChoices& c)
     searching_ = true;
     cancel_ = false;
     stats_ = {};
-    settings_.DeleteTag = c.DeleteTag;
+    // The window's slider and the command line keep to the range; a caller that does not still
+    // never reaches the files that must not be deleted.
+    settings_.DeleteTag = int16_t(std::clamp<int>(c.DeleteTag, kDeleteTagLowest, kDeleteTagHighest));
     settings_.IsFree = c.IsFree;
     settings_.IsLock = c.IsLock;
     settings_.LockTag = c.LockTag;
@@ -108,7 +112,7 @@ bool TagWizardSearch::Begin(const TagWizardChoices& c)
         const int16_t picture = tree[id].picture;
         int code = 0;
         if (picture > 10) {
-            if (p >= c.DeleteTag) {
+            if (p >= settings_.DeleteTag) {
                 if (report_.IsRemovable(id)) code = kTagDelete;
             } else if (c.IsLock && p <= c.LockTag) {
                 code = kTagLock;
@@ -116,7 +120,7 @@ bool TagWizardSearch::Begin(const TagWizardChoices& c)
         } else if (picture == kPictureDelete) {
             if (c.IsLock && p <= c.LockTag)
                 code = kTagLock;
-            else if (c.IsFree && p < c.DeleteTag)
+            else if (c.IsFree && p < settings_.DeleteTag)
                 code = kTagFree;
         }
         if (code != 0) {

@@ -1,6 +1,7 @@
 // vlscan as a user meets it: the real program, run from a temporary copy of the program
 // folder, with its own HOME, on a fixture folder of drive C: (the temporary root).
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 
 #include "cli/ReportOutput.h"
 #include "cli/Schedule.h"
+#include "kernel/KernelSettings.h"
+#include "support/HoldOpen.h"
 #include "support/TestHome.h"
 
 namespace fs = std::filesystem;
@@ -271,6 +274,73 @@ TEST_F(Vlscan, ScheduleTurnsTheTimerOnAndTheScheduledRunTrashesWithTheSavedMetho
     EXPECT_FALSE(fs::exists(units / "velmora-clean.timer.d/schedule.conf"));
 }
 
+// Files that must not be deleted (in a work tree, temporary files in use or changed today) stay
+// where they are whatever threshold the settings hold: a saved 0 counts as 1.
+TEST_F(Vlscan, FilesThatMustNotBeDeletedStayWhateverTheSavedThreshold)
+{
+    const fs::path temp = home.Root() / "tmp";
+    home.MapSystemFolder("Temp", temp);
+    fs::create_directories(fixture / "proj/.git");
+    const fs::path workTree = fixture / "proj/build.tmp", fresh = temp / "fresh.tmp", held = temp / "held.tmp";
+    for (const fs::path& p : {workTree, fresh, held}) vl::test::TestHome::WriteFile(p, std::string(100, 'v'));
+    for (const fs::path& p : {workTree, held})
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    vl::test::HoldOpen holder(held);
+    ASSERT_TRUE(holder.Holding());
+    vl::SettingsStore store;
+    ASSERT_TRUE(vl::WriteSetting(store, "DeleteTag", "0"));
+    ASSERT_TRUE(vl::WriteSetting(store, "IsLock", "False"));   // no lock stands in for the rule
+
+    auto files = Files(Json("--json -d C"));
+    for (const fs::path& p : {workTree, fresh, held}) {
+        EXPECT_EQ(files.at(p.string()).at("percent"), 0) << p;
+        EXPECT_EQ(files.at(p.string()).at("tag"), "Free") << p;
+    }
+    Result run = Run("--scheduled");
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const fs::path& p : {workTree, fresh, held}) EXPECT_EQ(ReadText(p), std::string(100, 'v')) << p;
+    EXPECT_FALSE(fs::exists(fixture / "a.tmp")) << "waste beside them goes";
+}
+
+// A lock list whose locks cannot be known (unreadable, or a wrong header with no one there to
+// answer whether to replace it) stops every removal: exit 3 with the reason, nothing moved, and
+// the list as it was.
+TEST_F(Vlscan, ALockListThatCannotBeHonouredStopsEveryRemoval)
+{
+    const std::string asUser = "setpriv --inh-caps=-all --bounding-set=-dac_override,-dac_read_search,-fowner";
+    const std::string valid = "[HIDDEN FILE LIST]\r\nc:\\fixture\\locked.tmp\r\n";
+    const struct {
+        const char* name;
+        std::string list;
+        bool unreadable;
+        std::string arguments;
+        const char* reason;
+    } cases[] = {
+        {"unreadable, --remove", valid, true, "--remove --yes " + Quoted(fixture.string()), "Permission denied"},
+        {"unreadable, scheduled", valid, true, "--scheduled", "Permission denied"},
+        {"wrong header, --remove", "[hidden file list]\r\nc:\\fixture\\locked.tmp\r\n", false,
+         "--remove --yes " + Quoted(fixture.string()), "first line"},
+        {"wrong header, scheduled", "[Hidden File List]\r\n", false, "--scheduled", "first line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vl::test::TestHome::WriteFile(program / "hidlist.dat", c.list);
+        if (c.unreadable) fs::permissions(program / "hidlist.dat", fs::perms::none);
+        Result r = Run(c.arguments, c.unreadable ? asUser : "");
+        fs::permissions(program / "hidlist.dat", fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(r.code, 3) << r.err;
+        for (const char* part : {"could not be read", "hidlist.dat", c.reason})
+            EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+        for (const char* name : {"a.tmp", "locked.tmp", "report.dmp"}) EXPECT_TRUE(fs::exists(fixture / name)) << name;
+        EXPECT_EQ(ReadText(program / "hidlist.dat"), c.list);
+    }
+    vl::test::TestHome::WriteFile(program / "hidlist.dat", valid);
+    Result r = Run("--remove --yes " + Quoted(fixture.string()));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(fixture / "a.tmp"));
+    EXPECT_TRUE(fs::exists(fixture / "locked.tmp"));
+}
+
 // A folder on a mapped drive is that drive's folder: the exclusions and the scans' own
 // locations kept under C: apply, and a home given as a folder finds what a scan of drive C:
 // finds there. Only a folder on no drive borrows a letter.
@@ -364,7 +434,7 @@ TEST_F(Vlscan, CorruptRegistryExitsWithTheRegistrysOwnMessage)
 TEST_F(Vlscan, UsageErrorsExitWithTwo)
 {
     const char* bad[] = {"--method fast", "--drive 7", "--immediately", "--yes --no", "--method quick /tmp",
-                         "--delete-threshold 101", "/nonexistent/folder", "--undo-last --remove --yes",
+                         "--delete-threshold 101", "--delete-threshold 0", "--lock-threshold 100", "/nonexistent/folder", "--undo-last --remove --yes",
                          "--undo-last /tmp"};
     for (const char* args : bad) {
         Result r = Run(args);

@@ -322,27 +322,27 @@ TEST_F(Removal, ALockedFileIsNeverTaggedOrRemovedByAnyPath)
     EXPECT_TRUE(batches.empty());
 }
 
-// The fault that removed the wrong file: a Delete-tagged X.log vanished after the scan, and the
-// case-insensitive lookup found its locked sibling x.log instead.
+// The fault that removed the wrong file: a Delete-tagged X.tmp vanished after the scan, and the
+// case-insensitive lookup found its locked sibling x.tmp instead.
 TEST_F(Removal, AVanishedFileNeverStandsForItsCaseVariant)
 {
     for (const int method : {1, 0}) {
         SCOPED_TRACE(method ? "Trash" : "immediately");
         settings.DefaultDelete = int16_t(method);
         const std::string folder = method ? "trash" : "delete";
-        const std::string upper = File(folder + "/X.log", "tagged");
-        const std::string lower = File(folder + "/x.log", "locked sibling");
+        const std::string upper = File(folder + "/X.tmp", "tagged");
+        const std::string lower = File(folder + "/x.tmp", "locked sibling");
         Found(upper, scan);
         Found(lower, scan);
         ASSERT_TRUE(Build());
         report.SetTag(Position(upper), kTagDelete, true);
         report.ToggleLock(Position(lower));
-        std::filesystem::remove(drive / folder / "X.log");
+        std::filesystem::remove(drive / folder / "X.tmp");
         messages.presenter.shown.clear();
         const auto summary = engine.StartDeletion(-1, false);
         EXPECT_EQ(summary.errorCount, 1);
         EXPECT_EQ(Shown("Delete")->text, upper + " was not found!");
-        std::ifstream in(drive / folder / "x.log");
+        std::ifstream in(drive / folder / "x.tmp");
         std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(content, "locked sibling");
         EXPECT_EQ(Picture(lower), kPictureLock);
@@ -490,6 +490,9 @@ TEST_P(FaultRemoval, TouchesOnlyTheTaggedFilesAndLosesNothing)
         const std::string skip = fault.prepare(*this);
         if (!skip.empty()) GTEST_SKIP() << skip;
     }
+    // The files are logs: a scan of theirs gives them a percentage (a file no scan meets is at 0 %,
+    // and such a file is never removed).
+    scan = AddScan("Log File#", AddCategory("Logs"), 80, "LOG");
     victim = File(fault.victim, "victim");
     control = File("other/ok.log", "control");
     sibling = File("junk/x.log", "sibling");

@@ -2,13 +2,12 @@
 // temporary files that are in use or fresh are never waste, whatever their scans say.
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "report/FindAndTag.h"
 #include "report/ReportTestFixture.h"
+#include "report/TagWizard.h"
+#include "support/HoldOpen.h"
 
 namespace vl::test {
 namespace {
@@ -129,25 +128,6 @@ TEST_F(BuiltInChecks, TheWalksViewOfMarkersSparesTheDisk)
     }
 }
 
-// A child that holds the file open until it is killed.
-pid_t HoldOpen(const fs::path& path)
-{
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = open(path.c_str(), O_RDONLY);
-        (void)!write(ready[1], "x", 1);
-        pause();
-        _exit(fd >= 0 ? 0 : 1);
-    }
-    close(ready[1]);
-    char c;
-    (void)!read(ready[0], &c, 1);
-    close(ready[0]);
-    return child;
-}
-
 TEST_F(BuiltInChecks, TemporaryFilesInUseOrFreshAreNeverWaste)
 {
     home.MapSystemFolder("Temp", drive / "tmp");
@@ -158,10 +138,10 @@ TEST_F(BuiltInChecks, TemporaryFilesInUseOrFreshAreNeverWaste)
     const std::string heldElsewhere = File("work/held.tmp");
     for (const std::string& p : {held, days, heldElsewhere}) Age(p, std::chrono::hours(48));
     Age(hour, std::chrono::hours(1));
-    const pid_t child = HoldOpen(Host(held));
-    const pid_t other = HoldOpen(Host(heldElsewhere));
-    ASSERT_GT(child, 0);
-    ASSERT_GT(other, 0);
+    HoldOpen child(Host(held));
+    HoldOpen other(Host(heldElsewhere));
+    ASSERT_TRUE(child.Holding());
+    ASSERT_TRUE(other.Holding());
 
     struct Case {
         const std::string& path;
@@ -185,11 +165,86 @@ TEST_F(BuiltInChecks, TemporaryFilesInUseOrFreshAreNeverWaste)
             EXPECT_EQ(keys, c.check ? std::vector<std::string>{c.check} : std::vector<std::string>{});
         }
     }
-    kill(child, SIGKILL);
-    kill(other, SIGKILL);
-    waitpid(child, nullptr, 0);
-    waitpid(other, nullptr, 0);
+    child.Release();
+    other.Release();
     EXPECT_EQ(fresh.Safety().EvaluateSafety(held, false), 75);
+}
+
+// A voided file (0 %: must not be deleted) gets no Delete tag by any path and at any threshold,
+// even one outside the wizard's range; a file of the same scan beside it does.
+TEST_F(BuiltInChecks, VoidedFilesAreNeverDeleteTaggedWhateverThePathOrThreshold)
+{
+    report.Safety().SetTemporaryFolders({"C:\\TMP\\"});
+    fs::create_directories(drive / "proj/.git");
+    const std::string workTree = File("proj/old.tmp"), fresh = File("tmp/fresh.tmp"), held = File("tmp/held.tmp"),
+                      plain = File("data/plain.tmp");
+    for (const std::string& p : {workTree, held, plain}) Age(p, std::chrono::hours(48));
+    Age(fresh, std::chrono::hours(1));
+    HoldOpen holder(Host(held));
+    ASSERT_TRUE(holder.Holding());
+    for (const std::string& p : {workTree, fresh, held, plain}) Found(p, scan);
+
+    struct NoView : report::TagWizardView {} wizardView;
+    auto wizard = [&](int threshold) {
+        return [&, threshold] {
+            report::TagWizardChoices choices = report::TagWizardChoices::FromSettings(settings);
+            choices.DeleteTag = int16_t(threshold);
+            choices.IsLock = false;
+            report::TagWizardSearch(report, settings, nullptr, wizardView).Begin(choices);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> tag;
+        bool plainDeleted;
+    } cases[] = {
+        {"wizard at 0", wizard(0), true},
+        {"wizard at 1", wizard(1), true},
+        {"wizard at 50", wizard(50), true},
+        {"wizard at 100", wizard(100), false},
+        {"wizard at -5", wizard(-5), true},
+        {"wizard at 150", wizard(150), false},
+        {"find and tag",
+         [&] {
+             report::FindChoices find;
+             find.candidates = report::FindCandidates::FreeAndDeleteTags;
+             find.replaceTag = report::kTagDelete;
+             report::FindAndTag(report, report.Tree().PositionOf(report.Tree().FindKey("catTemporary Files")), find);
+         },
+         true},
+        {"toggle",
+         [&] {
+             for (const std::string& p : {workTree, fresh, held, plain}) report.ToggleTag(Position(p));
+         },
+         true},
+        {"'Delete' Tag All",
+         [&] {
+             messages.presenter.Answer(true);
+             report.RunBulkCommand(report::BulkCommand::DeleteTagAll,
+                                   report.Tree().PositionOf(report.Tree().FindKey("catTemporary Files")));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Build());
+        for (const std::string& p : {workTree, fresh, held}) ASSERT_EQ(report::CachedPercent(report.Tree()[Entry(p)].key), 0) << p;
+        messages.presenter.shown.clear();
+        c.tag();
+        for (const std::string& p : {workTree, fresh, held}) {
+            EXPECT_NE(Picture(p), report::kPictureDelete) << p;
+            EXPECT_FALSE(report.IsRemovable(Entry(p))) << p;
+        }
+        EXPECT_EQ(Picture(plain) == report::kPictureDelete, c.plainDeleted);
+        EXPECT_EQ(report.delFileCount, c.plainDeleted ? 1 : 0);
+    }
+    // The toggle says why, once for each voided file.
+    ASSERT_TRUE(Build());
+    messages.presenter.shown.clear();
+    report.ToggleTag(Position(workTree));
+    ASSERT_EQ(messages.presenter.shown.size(), 1u);
+    EXPECT_EQ(messages.presenter.shown[0].title, "Safety Void");
+    EXPECT_NE(messages.presenter.shown[0].text.find("must not be deleted"), std::string::npos);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "report/ReportTestFixture.h"
+#include "report/TagWizard.h"
 #include "support/Unreadable.h"
 
 namespace vl::test {
@@ -209,6 +210,82 @@ TEST_F(Tags, AListThatCannotBeReadIsNeverWrittenOver)
     report.SetTag(Position(b), 10, false);
     report.ToggleLock(Position(b));
     EXPECT_EQ(LockFile(), before + "c:\\data\\b.tmp\r\n") << "written again once it reads";
+}
+
+// A lock list that exists but cannot be read protects more, not less: the user hears which file
+// and why, and every file counts as locked for Delete tags until the list reads again. The
+// report still shows the files.
+TEST_F(Tags, AListThatCannotBeReadLocksEveryFileUntilItReads)
+{
+    TestHome::WriteFile(drive / "app/hidlist.dat", Header() + "c:\\data\\a.tmp\r\n");
+    struct : TagWizardView {} wizardView;
+    auto wizardDefaults = [&] {
+        TagWizardSearch(report, settings, nullptr, wizardView).Begin(TagWizardChoices::FromSettings(settings));
+    };
+    {
+        Unreadable unreadable(drive / "app/hidlist.dat");
+        ASSERT_TRUE(unreadable.Active());
+        messages.presenter.shown.clear();
+        ASSERT_TRUE(Build());
+        ASSERT_EQ(messages.presenter.shown.size(), 1u);
+        EXPECT_EQ(messages.presenter.shown[0].title, "File Lock List");
+        for (const char* part : {"C:\\app\\hidlist.dat", "Permission denied", "every file counts as locked"})
+            EXPECT_NE(messages.presenter.shown[0].text.find(part), std::string::npos) << part;
+        EXPECT_EQ(report.Tree().ChildCount(report.Tree().FindKey("scnTemp File#")), 2u);
+
+        wizardDefaults();
+        EXPECT_EQ(report.delFileCount, 0);
+        report.ToggleTag(Position(b));
+        EXPECT_EQ(Picture(b), kPictureSafe);
+        EXPECT_EQ(messages.presenter.shown.back().title, "File Lock List");
+        messages.presenter.Answer(true);
+        report.RunBulkCommand(BulkCommand::DeleteTagAll, report.Tree().PositionOf(report.Tree().FindKey("scnTemp File#")));
+        EXPECT_EQ(report.delFileCount, 0);
+    }
+    // Readable again: the next report honours its locks and tags the rest.
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(Picture(a), kPictureLock);
+    wizardDefaults();
+    EXPECT_EQ(Picture(b), kPictureDelete);
+    EXPECT_EQ(report.delFileCount, 1);
+}
+
+// The user answered No to replacing a list with a wrong header: nothing writes that file in this
+// run. Locks set meanwhile hold for the run, and the first one says once that they are not saved.
+TEST_F(Tags, AListKeptAsItIsIsNeverWrittenOver)
+{
+    const std::string kept = "[hidden file list]\r\nc:\\data\\a.tmp\r\n";
+    TestHome::WriteFile(drive / "app/hidlist.dat", kept);
+    messages.presenter.shown.clear();
+    messages.presenter.Answer(false);
+    ASSERT_TRUE(Build());
+    ASSERT_EQ(messages.presenter.shown.size(), 1u);
+    EXPECT_EQ(messages.presenter.shown[0].title, "Hidden File List");
+
+    TagWizardChoices choices = TagWizardChoices::FromSettings(settings);
+    choices.LockTag = 30;   // locks the log file
+    struct : TagWizardView {} wizardView;
+    TagWizardSearch(report, settings, nullptr, wizardView).Begin(choices);
+    EXPECT_EQ(Picture(log), kPictureLock);
+    report.ToggleLock(Position(a));
+    report.UpdateHiddenInfo({"c:\\logs\\c.log"});
+    EXPECT_EQ(Picture(log), kPictureLock);
+    EXPECT_EQ(LockFile(), kept);
+    ASSERT_EQ(messages.presenter.shown.size(), 2u) << "said once";
+    EXPECT_EQ(messages.presenter.shown[1].title, "Hidden File List");
+    EXPECT_NE(messages.presenter.shown[1].text.find("not saved"), std::string::npos);
+
+    // With no one to answer (a scheduled run), such a list is neither deleted nor ignored: it
+    // is kept and, its locks unknown, every file counts as locked.
+    report.Locks().Clear();
+    report.Locks().SetUnattended(true);
+    messages.presenter.shown.clear();
+    ASSERT_TRUE(Build());
+    ASSERT_EQ(messages.presenter.shown.size(), 1u);
+    EXPECT_EQ(messages.presenter.shown[0].title, "File Lock List");
+    EXPECT_TRUE(report.Locks().Unreadable());
+    EXPECT_FALSE(report.IsRemovable(Entry(b)));
+    EXPECT_EQ(LockFile(), kept);
 }
 
 TEST_F(Tags, AFailedWriteKeepsTheOldList)
