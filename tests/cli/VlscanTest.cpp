@@ -2,9 +2,12 @@
 // folder, with its own HOME, on a fixture folder of drive C: (the temporary root).
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -550,6 +553,34 @@ TEST_F(Vlscan, UsageErrorsExitWithTwo)
         EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
     }
     EXPECT_EQ(Run("--help").code, 0);
+}
+
+// The manual page names every long option --help lists, each as a whole option name.
+TEST_F(Vlscan, ManualPageListsEveryOption)
+{
+    Result help = Run("--help");
+    ASSERT_EQ(help.code, 0) << help.err;
+    const std::string page = ReadText(vl::test::SourceFolder() / "packaging/vlscan.1");
+    ASSERT_FALSE(page.empty());
+    // In roff a "-" is written "\-"; the option must not be only the start of a longer one.
+    auto listed = [&page](const std::string& option) {
+        std::string roff;
+        for (char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        for (size_t at = page.find(roff); at != std::string::npos; at = page.find(roff, at + 1)) {
+            const size_t end = at + roff.size();
+            const bool longer = end < page.size() && (std::isalnum(static_cast<unsigned char>(page[end])) ||
+                                                      page.compare(end, 2, "\\-") == 0);
+            if (!longer) return true;
+        }
+        return false;
+    };
+    const std::regex longOption("--[a-z][a-z-]*[a-z]");
+    std::set<std::string> options;
+    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), longOption); it != std::sregex_iterator();
+         ++it)
+        options.insert(it->str());
+    ASSERT_TRUE(options.count("--method") && options.count("--scheduled")) << help.out;
+    for (const std::string& option : options) EXPECT_TRUE(listed(option)) << option << " is missing from vlscan(1)";
 }
 
 TEST_F(Vlscan, MissingPackIsAMissingProgramFile)
