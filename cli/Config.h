@@ -15,6 +15,7 @@ enum class AnswerMode { Ask, Yes, No };
 
 struct Config {
     CleanMethod method = CleanMethod::Safe;   // which scans take part
+    bool methodChosen = false;                // -m was given (--schedule keeps the saved method otherwise)
     std::optional<int> safeThreshold;         // Safe Search: lowest SafetyPercent (default "SafeMinValue")
     std::vector<char> driveLetters;           // drives to scan; empty: every fixed drive
     std::vector<std::string> hostFolders;     // host folders to scan, each under its drive's path

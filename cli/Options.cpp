@@ -34,9 +34,10 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
     });
 
     std::string method = "safe";
-    app.add_option("-m,--method", method, "Clean method: safe, quick or custom (the saved selections)")
-        ->check(CLI::IsMember({"safe", "quick", "custom"}, CLI::ignore_case))
-        ->capture_default_str();
+    auto* methodOption =
+        app.add_option("-m,--method", method, "Clean method: safe, quick or custom (the saved selections)")
+            ->check(CLI::IsMember({"safe", "quick", "custom"}, CLI::ignore_case))
+            ->capture_default_str();
     app.add_option("--safe-threshold", config.safeThreshold,
                    "Safe method: scans with at least this safety percentage (default: the setting)")
         ->check(CLI::Range(0, 100));
@@ -70,8 +71,8 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
     std::string schedule;
     auto* scheduleOption =
         app.add_option("--schedule", schedule,
-                       "Scheduled clean-up: daily, weekly or off (with -m, the method it uses; the thresholds are "
-                       "the saved ones)")
+                       "Scheduled clean-up: daily, weekly or off (with -m, the method it uses, else the saved one; "
+                       "the thresholds are the saved ones)")
             ->check(CLI::IsMember({"daily", "weekly", "off"}));
     auto* scheduledFlag = app.add_flag("--scheduled", config.scheduled,
                                        "The scheduled run: the saved method and thresholds, Delete-tagged files to "
@@ -113,6 +114,7 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
     std::string m = method;
     for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     config.method = m == "quick" ? CleanMethod::Quick : m == "custom" ? CleanMethod::Custom : CleanMethod::Safe;
+    config.methodChosen = methodOption->count() > 0;
     if (config.method == CleanMethod::Quick && (!config.driveLetters.empty() || !config.hostFolders.empty())) {
         std::cerr << "vlscan: the quick method chooses its own locations; drives and folders go with safe or custom\n";
         exitCode = 2;

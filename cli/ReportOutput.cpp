@@ -1,5 +1,6 @@
 #include "cli/ReportOutput.h"
 
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 
@@ -146,7 +147,15 @@ std::string ScheduledSummaryText(const RunFacts& facts)
     return "Scheduled clean-up (" + facts.method + " method): " + CountText(total.TotalFiles, "file") + " scanned, " +
            CountText(total.WasteFiles, "waste file") + " (" + SizeText(uint64_t(total.WasteBytes), false) + "), " +
            CountText(facts.report->delFileCount, "Delete-tagged file") + " (" +
-           SizeText(uint64_t(facts.report->delFileSize), false) + ")\n";
+           SizeText(uint64_t(facts.report->delFileSize), false) + ")";
+}
+
+std::string ScheduledRemovalText(const removal::RemovalSummary& summary)
+{
+    return ", " + CountText(summary.RemovedCount(), "file") + " (" +
+           SizeText(uint64_t(std::max<int64_t>(summary.bytes, 0)), false) + ") moved to the Trash, " +
+           (summary.errorCount ? CountText(summary.errorCount, "error") : "no errors") +
+           (summary.cancelled ? ", cancelled" : "");
 }
 
 std::string RemovalText(const removal::RemovalSummary& summary, bool recycled)

@@ -33,8 +33,10 @@ struct RunFacts {
 std::string TextReport(const RunFacts& facts);
 // The same, written to `os` as it is made.
 void WriteTextReport(std::ostream& os, const RunFacts& facts);
-// One line for the journal: what the scheduled run scanned, found and tagged.
+// The scheduled run's one line for the journal, without its line break: what it scanned, found
+// and tagged, then (ScheduledRemovalText) what it moved to the Trash.
 std::string ScheduledSummaryText(const RunFacts& facts);
+std::string ScheduledRemovalText(const removal::RemovalSummary& summary);
 std::string RemovalText(const removal::RemovalSummary& summary, bool recycled);
 nlohmann::json JsonReport(const RunFacts& facts);
 nlohmann::json RemovalJson(const removal::RemovalSummary& summary, bool recycled);

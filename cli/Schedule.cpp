@@ -33,6 +33,42 @@ std::vector<std::string> Systemctl(std::initializer_list<std::string_view> argum
     return command;
 }
 
+std::string StepText(const ScheduleStep& step)
+{
+    switch (step.kind) {
+    case ScheduleStep::Kind::Write: return "write " + step.path;
+    case ScheduleStep::Kind::Remove: return "remove " + step.path;
+    case ScheduleStep::Kind::Run: break;
+    }
+    std::string line;
+    for (const std::string& word : step.command) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+// Why a step failed, or nothing.
+std::optional<std::string> Carry(const ScheduleStep& step, const CommandRunner& run)
+{
+    std::error_code ec;
+    std::string reason;
+    switch (step.kind) {
+    case ScheduleStep::Kind::Write:
+        std::filesystem::create_directories(std::filesystem::path(step.path).parent_path(), ec);
+        if (platform::WriteWholeHostFile(step.path, step.content, &reason)) return std::nullopt;
+        return "cannot write " + step.path + ": " + reason;
+    case ScheduleStep::Kind::Remove:
+        std::filesystem::remove(step.path, ec);
+        if (!ec) return std::nullopt;
+        return "cannot remove " + step.path + ": " + ec.message();
+    case ScheduleStep::Kind::Run: break;
+    }
+    const int status = run(step.command);
+    if (status == 0) return std::nullopt;
+    std::string text = StepText(step) + " failed (status " + std::to_string(status) + ")";
+    if (status == 127) return text + ": systemctl was not found; scheduled clean-ups need systemd";
+    return text + "; systemctl's own message above says why, and \"systemctl --user status " +
+           std::string(kTimerUnit) + "\" shows where the timer stands";
+}
+
 } // namespace
 
 std::optional<ScheduleChoice> ParseScheduleChoice(std::string_view text)
@@ -56,38 +92,64 @@ std::string TimerUnitText()
     return std::string(kTimerUnitTemplate);
 }
 
+std::string_view ScheduleChoiceName(ScheduleChoice choice)
+{
+    switch (choice) {
+    case ScheduleChoice::Daily: return "daily";
+    case ScheduleChoice::Weekly: return "weekly";
+    case ScheduleChoice::Off: return "off";
+    }
+    return "";
+}
+
 SchedulePlan PlanSchedule(const ScheduleSetting& setting)
 {
     SchedulePlan plan;
+    auto write = [&plan](std::string path, std::string content) {
+        plan.steps.push_back({ScheduleStep::Kind::Write, std::move(path), std::move(content), {}});
+    };
+    auto remove = [&plan](std::string path) {
+        plan.steps.push_back({ScheduleStep::Kind::Remove, std::move(path), {}, {}});
+    };
+    auto run = [&plan](std::initializer_list<std::string_view> arguments) {
+        plan.steps.push_back({ScheduleStep::Kind::Run, {}, {}, Systemctl(arguments)});
+    };
     const std::string folder = setting.userUnitFolder + "/";
     const std::string dropIn = folder + std::string(kTimerUnit) + ".d/schedule.conf";
     const std::string ownService = folder + std::string(kServiceUnit);
     const std::string ownTimer = folder + std::string(kTimerUnit);
     const std::string timer(kTimerUnit);
+    auto writeOwnUnits = [&] {
+        write(ownService, ServiceUnitText(setting.vlscanHostPath));
+        write(ownTimer, TimerUnitText());
+    };
 
     if (setting.choice == ScheduleChoice::Off) {
-        // Disabled before the files go, so systemd still knows what it stops.
-        plan.commands.push_back(Systemctl({"disable", "--now", timer}));
-        plan.remove.push_back(dropIn);
-        // Units written here for a build's program folder go too; an install's units stay,
-        // disabled, as the install left them.
+        // systemctl refuses to disable a unit whose file is gone, and a timer it cannot
+        // disable stays linked and running. Units written here go back first (an earlier
+        // "off" may have removed them and left the timer on), so systemd finds what it
+        // disables and stops; only then do the files go.
         if (!setting.unitsInstalled) {
-            plan.remove.push_back(ownTimer);
-            plan.remove.push_back(ownService);
+            writeOwnUnits();
+            run({"daemon-reload"});
         }
-        plan.commands.push_back(Systemctl({"daemon-reload"}));
+        run({"disable", "--now", timer});
+        remove(dropIn);
+        // An install's units stay, disabled, as the install left them.
+        if (!setting.unitsInstalled) {
+            remove(ownTimer);
+            remove(ownService);
+        }
+        run({"daemon-reload"});
         return plan;
     }
-    if (!setting.unitsInstalled) {
-        plan.write.push_back({ownService, ServiceUnitText(setting.vlscanHostPath)});
-        plan.write.push_back({ownTimer, TimerUnitText()});
-    }
-    if (setting.choice == ScheduleChoice::Weekly) plan.write.push_back({dropIn, std::string(kWeeklyDropIn)});
-    else plan.remove.push_back(dropIn);
-    plan.commands.push_back(Systemctl({"daemon-reload"}));
-    plan.commands.push_back(Systemctl({"enable", "--now", timer}));
+    if (!setting.unitsInstalled) writeOwnUnits();
+    if (setting.choice == ScheduleChoice::Weekly) write(dropIn, std::string(kWeeklyDropIn));
+    else remove(dropIn);
+    run({"daemon-reload"});
+    run({"enable", "--now", timer});
     // A timer already running keeps its old calendar until it is started again.
-    plan.commands.push_back(Systemctl({"restart", timer}));
+    run({"restart", timer});
     return plan;
 }
 
@@ -108,58 +170,36 @@ bool UnitsInstalled(const std::vector<std::string>& folders)
     return false;
 }
 
-bool UserManagerReachable(const std::string& runtimeFolder, const std::string& busAddress)
+std::optional<std::string> UserManagerMissing(const CommandRunner& quietRun, const std::string& retry)
 {
-    if (!busAddress.empty()) return true;
-    if (runtimeFolder.empty()) return false;
-    std::error_code ec;
-    const std::filesystem::path runtime(runtimeFolder);
-    return std::filesystem::exists(runtime / "systemd/private", ec) || std::filesystem::exists(runtime / "bus", ec);
-}
-
-std::string NoUserManagerText(const std::string& retry)
-{
-    return "no systemd user instance answers in this session, so nothing was scheduled or changed.\n"
-           "Scheduled clean-ups are a systemd user timer, and this session has no $XDG_RUNTIME_DIR with your "
-           "user's manager in it, nor a session bus (as after su or sudo, or in a container).\n"
+    // The manager's own answer, not a guess from the environment: a session bus (as
+    // dbus-run-session gives, or a desktop without systemd) has no manager behind it.
+    const int status = quietRun(Systemctl({"show", "--property=Version"}));
+    if (status == 0) return std::nullopt;
+    if (status == 127)
+        return "systemctl was not found, so nothing was scheduled or changed: scheduled clean-ups are a systemd "
+               "user timer, and this system does not run systemd.";
+    return "no systemd user instance answers in this session (\"systemctl --user\" reaches none), so nothing was "
+           "scheduled or changed.\n"
+           "Scheduled clean-ups are a systemd user timer; there is no user instance after su or sudo, in a "
+           "container, or on a desktop that does not run systemd.\n"
            "To get one: log in as this user on the desktop or over ssh, so that systemd-logind starts your user "
            "instance (\"loginctl user-status\" shows it); for runs while you are not logged in, also run "
            "\"loginctl enable-linger\" once. Then run \"" +
            retry + "\" again.";
 }
 
-bool ApplySchedule(const SchedulePlan& plan, const std::function<int(const std::vector<std::string>&)>& run,
-                   std::string& error)
+bool ApplySchedule(const SchedulePlan& plan, const CommandRunner& run, std::string& error)
 {
-    for (const SchedulePlan::File& file : plan.write) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(file.path).parent_path(), ec);
-        std::string reason;
-        if (!platform::WriteWholeHostFile(file.path, file.content, &reason)) {
-            error = "cannot write " + file.path + ": " + reason;
-            return false;
+    for (auto step = plan.steps.begin(); step != plan.steps.end(); ++step) {
+        const std::optional<std::string> failure = Carry(*step, run);
+        if (!failure) continue;
+        error = *failure + ".";
+        if (step + 1 != plan.steps.end()) {
+            error += "\nLeft undone, in order:";
+            for (auto left = step + 1; left != plan.steps.end(); ++left) error += "\n  " + StepText(*left);
         }
-    }
-    for (const std::string& path : plan.remove) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-        if (ec) {
-            error = "cannot remove " + path + ": " + ec.message();
-            return false;
-        }
-    }
-    for (const auto& command : plan.commands) {
-        const int status = run(command);
-        if (status != 0) {
-            std::string line;
-            for (const std::string& word : command) line += (line.empty() ? "" : " ") + word;
-            error = line + " failed (status " + std::to_string(status) + ")";
-            if (status == 127) error += ": systemctl was not found; scheduled clean-ups need systemd";
-            else
-                error += "; systemctl's own message above says why. Scheduled clean-ups need your user's systemd "
-                         "instance, which a login session starts (\"loginctl user-status\" shows it)";
-            return false;
-        }
+        return false;
     }
     return true;
 }

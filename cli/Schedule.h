@@ -6,7 +6,8 @@
 // folder when no install provides them (a run from a build's program folder).
 //
 // PlanSchedule decides every file and command without touching anything, so it is tested
-// without systemd; ApplySchedule carries a plan out.
+// without systemd; ApplySchedule carries a plan out once UserManagerMissing has found the
+// user's manager there to take it.
 
 #include <functional>
 #include <optional>
@@ -18,6 +19,7 @@ namespace vl::cli {
 
 enum class ScheduleChoice { Daily, Weekly, Off };
 std::optional<ScheduleChoice> ParseScheduleChoice(std::string_view text);
+std::string_view ScheduleChoiceName(ScheduleChoice choice);
 
 inline constexpr std::string_view kTimerUnit = "velmora-clean.timer";
 inline constexpr std::string_view kServiceUnit = "velmora-clean.service";
@@ -35,14 +37,18 @@ struct ScheduleSetting {
     std::string vlscanHostPath;    // this program, for units written here
 };
 
+// One step of turning the timer on or off. The steps run in order: systemd is told about
+// the units while their files are there, so it can still find what it disables and stops.
+struct ScheduleStep {
+    enum class Kind { Write, Remove, Run };
+    Kind kind = Kind::Run;
+    std::string path;                   // Write, Remove: a host path (a missing one is no fault to remove)
+    std::string content;                // Write
+    std::vector<std::string> command;   // Run: the argument list
+};
+
 struct SchedulePlan {
-    struct File {
-        std::string path;      // host path
-        std::string content;
-    };
-    std::vector<File> write;
-    std::vector<std::string> remove;                  // host paths; a missing one is no fault
-    std::vector<std::vector<std::string>> commands;   // argument lists, each run in order
+    std::vector<ScheduleStep> steps;
 };
 
 SchedulePlan PlanSchedule(const ScheduleSetting& setting);
@@ -53,18 +59,16 @@ std::vector<std::string> InstalledUnitFolders();
 // True when one of `folders` holds the timer.
 bool UnitsInstalled(const std::vector<std::string>& folders);
 
-// Whether "systemctl --user" can reach the user's service manager: through its private socket
-// in the runtime folder ($XDG_RUNTIME_DIR), or through the user's bus (`busAddress`, the
-// environment's DBUS_SESSION_BUS_ADDRESS, or "bus" in the runtime folder). With neither there
-// is no systemd user instance here to hand the timer to.
-bool UserManagerReachable(const std::string& runtimeFolder, const std::string& busAddress);
-// Why nothing could be scheduled without a user instance, and how to get one; `retry` is the
-// command to run once there is.
-std::string NoUserManagerText(const std::string& retry);
+// Runs an argument list and returns its exit status (127: it could not be started).
+using CommandRunner = std::function<int(const std::vector<std::string>&)>;
 
-// Writes and removes the plan's files, then runs its commands through `run` (which returns
-// the exit status). False at the first failure, with the reason.
-bool ApplySchedule(const SchedulePlan& plan, const std::function<int(const std::vector<std::string>&)>& run,
-                   std::string& error);
+// Asks systemd itself whether the user's service manager answers in this session, through
+// `quietRun` (which drops the command's output). No value when it does; otherwise why nothing
+// can be scheduled here and how to get a manager, with `retry` the command to run then.
+std::optional<std::string> UserManagerMissing(const CommandRunner& quietRun, const std::string& retry);
+
+// Carries out the plan's steps in order. False at the first failure, with what failed and
+// every step left undone.
+bool ApplySchedule(const SchedulePlan& plan, const CommandRunner& run, std::string& error);
 
 } // namespace vl::cli

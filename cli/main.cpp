@@ -66,28 +66,31 @@ std::optional<CleanMethod> MethodOfName(std::string_view name)
     return std::nullopt;
 }
 
-// --schedule: the method is saved for the timer's runs (the thresholds are the saved ones the
-// windows edit), then the timer is turned on or off.
+// The method scheduled runs use: the one --schedule saved, else the safe method.
+CleanMethod ScheduledMethod(const SettingsStore& store)
+{
+    return MethodOfName(ReadTextSetting(store, kScheduleMethodKey, "safe")).value_or(CleanMethod::Safe);
+}
+
+// --schedule: the method, when one is given, is saved for the timer's runs (the thresholds are
+// the saved ones the windows edit), then the timer is turned on or off.
 int Schedule(const Config& config)
 {
     std::string error;
     const ScheduleChoice choice = *config.schedule;
-    // Checked before anything is saved or written, so a failed attempt leaves no half of it.
-    const auto environment = [](const char* name) {
-        const char* value = std::getenv(name);
-        return std::string(value ? value : "");
+    // Asked before anything is saved or written, so a session without a manager keeps all as it was.
+    const auto quietly = [](const std::vector<std::string>& command) {
+        return platform::RunAndWait(command.front(), {command.begin() + 1, command.end()}, true);
     };
-    if (!UserManagerReachable(environment("XDG_RUNTIME_DIR"), environment("DBUS_SESSION_BUS_ADDRESS"))) {
-        const char* names[] = {"daily", "weekly", "off"};
-        std::cerr << "vlscan: " << NoUserManagerText(std::string("vlscan --schedule ") + names[int(choice)]) << "\n";
+    if (auto missing = UserManagerMissing(quietly, "vlscan --schedule " + std::string(ScheduleChoiceName(choice)))) {
+        std::cerr << "vlscan: " << *missing << "\n";
         return kErrors;
     }
-    if (choice != ScheduleChoice::Off) {
-        SettingsStore store;
-        if (!WriteSetting(store, kScheduleMethodKey, MethodName(config.method), &error)) {
-            std::cerr << "vlscan: the method could not be saved: " << error << "\n";
-            return kErrors;
-        }
+    SettingsStore store;
+    if (choice != ScheduleChoice::Off && config.methodChosen &&
+        !WriteSetting(store, kScheduleMethodKey, MethodName(config.method), &error)) {
+        std::cerr << "vlscan: the method could not be saved: " << error << "\n";
+        return kErrors;
     }
     const ScheduleSetting setting{choice, platform::XdgConfigHome() + "/systemd/user",
                                   UnitsInstalled(InstalledUnitFolders()), platform::ProgramFolder() + "/vlscan"};
@@ -102,8 +105,8 @@ int Schedule(const Config& config)
     }
     if (choice == ScheduleChoice::Off) std::cout << "The scheduled clean-up is off.\n";
     else
-        std::cout << "A " << (choice == ScheduleChoice::Daily ? "daily" : "weekly") << " clean-up ("
-                  << MethodName(config.method)
+        std::cout << "A " << ScheduleChoiceName(choice) << " clean-up ("
+                  << MethodName(ScheduledMethod(store))
                   << " method, the saved thresholds) moves Delete-tagged files to the Trash; its summary goes to the "
                      "journal (journalctl --user -u velmora-clean).\n";
     return kDone;
@@ -120,10 +123,7 @@ int Scan(Config config, TerminalPresenter& presenter)
     StartupHooks hooks{messages, crash, nullptr, nullptr};
     if (PrepareFolders(context, hooks, platform::ProgramFolder()) != StartupOutcome::Ready) return kDataFile;
     if (LoadKernelData(context, hooks) != StartupOutcome::Ready) return kDataFile;
-    if (config.scheduled) {
-        const std::string saved = ReadTextSetting(context.store, kScheduleMethodKey, "safe");
-        config.method = MethodOfName(saved).value_or(CleanMethod::Safe);
-    }
+    if (config.scheduled) config.method = ScheduledMethod(context.store);
     // Questions and messages stay silent on the command line: no scheme sounds.
     messages.SetSoundPlayer(nullptr);
     // Without the launcher's first-run configuration the scans of user folders take their
@@ -170,11 +170,13 @@ int Scan(Config config, TerminalPresenter& presenter)
     RunFacts facts{MethodName(config.method), &session.Report(), &session.Results(), &session.Completed(),
                    &context.settings};
     std::optional<JsonReportWriter> json;
+    // The scheduled run's one line for the journal, its counts as the report stands before the removal.
+    std::string scheduledLine;
     if (config.json) {
         json.emplace(std::cout, facts);
         json->WriteReport();
     } else if (config.scheduled) {
-        std::cout << ScheduledSummaryText(facts) << std::flush;
+        scheduledLine = ScheduledSummaryText(facts);
     } else {
         WriteTextReport(std::cout, facts);
         std::cout << std::flush;
@@ -202,12 +204,14 @@ int Scan(Config config, TerminalPresenter& presenter)
             removal::RemovalSummary summary = session.Remove(config.immediately);
             console.Clear();
             if (json) json->WriteRemoval(RemovalJson(summary, recycle));
+            else if (config.scheduled) scheduledLine += ScheduledRemovalText(summary);
             else std::cout << RemovalText(summary, recycle) << std::flush;
             if (summary.cancelled) code = kCancelled;
             else if (summary.errorCount > 0) code = kErrors;
         }
     }
     if (json) json->Finish();
+    if (config.scheduled) std::cout << scheduledLine << "\n" << std::flush;
     return code;
 }
 

@@ -69,13 +69,17 @@ function(vl_tool name)
   vl_warnings(${name})
 endfunction()
 
-# A GoogleTest program registered with CTest. Tests run with their own HOME (see tests/support).
+# A GoogleTest program registered with CTest. Tests run with their own HOME (see tests/support)
+# and leave the staged program folder as it was (tests/CMakeLists.txt checks it).
 function(vl_gtest name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE vltestsupport GTest::gtest GTest::gtest_main)
   vl_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
-    PROPERTIES ENVIRONMENT "VL_DIST_DIR=${VL_DIST_DIR};VL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # One variable a property: a ";" in a value would split it when the tests are discovered.
+    PROPERTIES ENVIRONMENT "VL_DIST_DIR=${VL_DIST_DIR}"
+               ENVIRONMENT_MODIFICATION "VL_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}"
+               FIXTURES_REQUIRED program_folder)
 endfunction()
 
 # A QtTest program for windows and controls, run on the offscreen platform.
@@ -86,7 +90,8 @@ function(vl_qtest name)
   vl_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_DIST_DIR=${VL_DIST_DIR};VL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_DIST_DIR=${VL_DIST_DIR};VL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    FIXTURES_REQUIRED program_folder)
 endfunction()
 
 function(vl_stage_zlib)

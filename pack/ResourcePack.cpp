@@ -213,14 +213,26 @@ std::optional<Resource> ResourcePack::GetResourceFromBytes(std::string_view pack
 
 std::optional<Resource> ResourcePack::ReadResource(PackSource& pack, std::string_view requested)
 {
-    const std::string name = ToLower(requested);
     auto tempPath = platform::GetTempFileName(folders_.TempFolder, "VLL");
     if (!tempPath) {
         Fail(ProblemsText());
         return std::nullopt;
     }
-    TempFile temp(*tempPath);
+    std::string failure;
+    std::optional<Resource> resource;
+    {
+        TempFile temp(*tempPath);
+        resource = ReadThrough(pack, ToLower(requested), temp.Path(), failure);
+    }
+    // The program's shutdown ends the process where it stands, so the temporary file is gone
+    // before the message and the shutdown; a start that fails each time leaves none behind.
+    if (!resource) Fail(failure);
+    return resource;
+}
 
+std::optional<Resource> ResourcePack::ReadThrough(PackSource& pack, const std::string& name,
+                                                  const std::string& tempPath, std::string& failure)
+{
     Resource resource;
     bool viaTempFile = false;
     try {
@@ -234,15 +246,15 @@ std::optional<Resource> ResourcePack::ReadResource(PackSource& pack, std::string
             else cursor.Skip(static_cast<uint64_t>(entry.size));
         }
         if (!found) {
-            Fail("Unable to locate required resource within program file.  Reinstall " + programTitle_ +
-                 " and if problems persist, contact Orlunde for assistance." + std::string(kTwoBreaks) +
-                 "Resource Name:\r\n" + name);
+            failure = "Unable to locate required resource within program file.  Reinstall " + programTitle_ +
+                      " and if problems persist, contact Orlunde for assistance." + std::string(kTwoBreaks) +
+                      "Resource Name:\r\n" + name;
             return std::nullopt;
         }
         resource.isPicture = found->isPicture;
         if (found->flags & kPackCompressed) {
             if (static_cast<uint64_t>(found->size) > cursor.Left()) throw PackFault{};
-            Inflation result = InflateInto(pack, found->size, temp.Path());
+            Inflation result = InflateInto(pack, found->size, tempPath);
             if (result == Inflation::RoutineFault)
                 messages_.ShowMessage("An error occured, which should be corrected by a reinstall of this software." +
                                           std::string(kTwoBreaks) + "If further problems persist, contact technical support.",
@@ -253,24 +265,24 @@ std::optional<Resource> ResourcePack::ReadResource(PackSource& pack, std::string
             resource.text = cursor.Read(static_cast<size_t>(found->size));
         }
     } catch (const PackFault&) {
-        Fail(ProblemsText());
+        failure = ProblemsText();
         return std::nullopt;
     }
 
     if (resource.isPicture) {
         // Pictures are decoded from the file, as the desktop's decoders take their input.
-        bool written = viaTempFile || platform::WriteWholeFile(temp.Path(), resource.text);
-        auto host = platform::Drives::Get().ToHost(temp.Path());
+        bool written = viaTempFile || platform::WriteWholeFile(tempPath, resource.text);
+        auto host = platform::Drives::Get().ToHost(tempPath);
         if (!written || !host || !resource.picture.load(QString::fromStdString(*host))) {
-            Fail("Unable to read image resource within program file.  Reinstall " + programTitle_ +
-                 " and if problems persist, contact Orlunde for technical assistance.");
+            failure = "Unable to read image resource within program file.  Reinstall " + programTitle_ +
+                      " and if problems persist, contact Orlunde for technical assistance.";
             return std::nullopt;
         }
         resource.text.clear();
     } else if (viaTempFile) {
-        auto bytes = platform::ReadWholeFile(temp.Path());
+        auto bytes = platform::ReadWholeFile(tempPath);
         if (!bytes) {
-            Fail(ProblemsText());
+            failure = ProblemsText();
             return std::nullopt;
         }
         resource.text = std::move(*bytes);

@@ -56,6 +56,10 @@ private:
     enum class Inflation { Done, Failed, RoutineFault };
     bool CheckHeader(std::string_view head, std::string_view path);
     std::optional<Resource> ReadResource(PackSource& pack, std::string_view name);
+    // The entry `name` (lower case) through the temporary file; on failure no value and the
+    // message to show in `failure`.
+    std::optional<Resource> ReadThrough(PackSource& pack, const std::string& name, const std::string& tempPath,
+                                        std::string& failure);
     Inflation InflateInto(PackSource& pack, int32_t size, const std::string& tempPath);
     void Fail(std::string_view text, std::string_view title = {});
     std::string ProblemsText() const;

@@ -155,9 +155,9 @@ bool StartHelper(const std::string& hostProgram, const std::vector<std::string>&
     return true;
 }
 
-int RunAndWait(const std::string& hostProgram, const std::vector<std::string>& arguments)
+int RunAndWait(const std::string& hostProgram, const std::vector<std::string>& arguments, bool quiet)
 {
-    const auto pid = Spawn(hostProgram, arguments, std::string(), false);
+    const auto pid = Spawn(hostProgram, arguments, std::string(), quiet);
     if (!pid) return 127;
     int status = 0;
     while (waitpid(*pid, &status, 0) < 0)

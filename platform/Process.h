@@ -21,9 +21,9 @@ std::optional<int> StartProgram(const std::string& hostProgram, const std::vecto
 // True while the process exists (and has not been reaped as ours).
 bool ProcessAlive(int pid);
 
-// Runs a program found on the PATH, with our output, and waits for it: its exit status,
-// 128 + the signal that ended it, or 127 when it could not be started.
-int RunAndWait(const std::string& hostProgram, const std::vector<std::string>& arguments);
+// Runs a program found on the PATH, with our output (or, `quiet`, none), and waits for it: its
+// exit status, 128 + the signal that ended it, or 127 when it could not be started.
+int RunAndWait(const std::string& hostProgram, const std::vector<std::string>& arguments, bool quiet = false);
 
 // Starts a helper (a sound player, the opener) detached with its input and output on
 // /dev/null; nobody watches it and it is reaped when it ends. False when it could not start.

@@ -1,9 +1,8 @@
 // The scheduled clean-up's plan: which unit files are written or removed and which systemctl
-// calls turn the timer on or off, decided without systemd; then the plan carried out on disk
-// with a recording runner.
+// calls turn the timer on or off, in which order, decided without systemd; then the plan
+// carried out on disk with a recording runner, and the question whether a user manager answers.
 
 #include <filesystem>
-#include <set>
 
 #include <gtest/gtest.h>
 
@@ -16,26 +15,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> Written(const SchedulePlan& plan)
-{
-    std::set<std::string> names;
-    for (const auto& f : plan.write) names.insert(fs::path(f.path).lexically_relative("/u").string());
-    return names;
-}
-
-std::set<std::string> Removed(const SchedulePlan& plan)
-{
-    std::set<std::string> names;
-    for (const auto& p : plan.remove) names.insert(fs::path(p).lexically_relative("/u").string());
-    return names;
-}
-
-std::vector<std::string> Commands(const SchedulePlan& plan)
+// The plan's steps as lines, with the unit folder "/u" left out of the paths.
+std::vector<std::string> Steps(const SchedulePlan& plan)
 {
     std::vector<std::string> lines;
-    for (const auto& command : plan.commands) {
+    for (const ScheduleStep& step : plan.steps) {
         std::string line;
-        for (const auto& word : command) line += (line.empty() ? "" : " ") + word;
+        if (step.kind == ScheduleStep::Kind::Run)
+            for (const auto& word : step.command) line += (line.empty() ? "" : " ") + word;
+        else
+            line = (step.kind == ScheduleStep::Kind::Write ? "write " : "remove ") +
+                   fs::path(step.path).lexically_relative("/u").string();
         lines.push_back(line);
     }
     return lines;
@@ -45,50 +35,54 @@ const std::string kDropIn = "velmora-clean.timer.d/schedule.conf";
 
 } // namespace
 
-TEST(Schedule, PlansForEachChoiceWithAndWithoutInstalledUnits)
+// systemd is told while the files are there: disabled and stopped before the files go, and a
+// timer from a build gets its files back first, so that systemctl, which refuses to disable a
+// unit whose file is gone, can still disable and stop one an earlier removal left behind.
+TEST(Schedule, PlansEachChoiceInOrderWithAndWithoutInstalledUnits)
 {
     const std::vector<std::string> turnOn{"systemctl --user daemon-reload",
                                           "systemctl --user enable --now velmora-clean.timer",
                                           "systemctl --user restart velmora-clean.timer"};
-    const std::vector<std::string> turnOff{"systemctl --user disable --now velmora-clean.timer",
-                                           "systemctl --user daemon-reload"};
-    const std::set<std::string> ownUnits{"velmora-clean.service", "velmora-clean.timer"};
+    auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<std::string> ownUnits{"write velmora-clean.service", "write velmora-clean.timer"};
     struct Case {
         const char* name;
         ScheduleChoice choice;
         bool installed;
-        std::set<std::string> written, removed;
-        std::vector<std::string> commands;
+        std::vector<std::string> steps;
     } cases[] = {
-        {"daily, installed", ScheduleChoice::Daily, true, {}, {kDropIn}, turnOn},
-        {"weekly, installed", ScheduleChoice::Weekly, true, {kDropIn}, {}, turnOn},
-        {"off, installed: the install's units stay", ScheduleChoice::Off, true, {}, {kDropIn}, turnOff},
-        {"daily, from a build", ScheduleChoice::Daily, false, ownUnits, {kDropIn}, turnOn},
-        {"weekly, from a build",
-         ScheduleChoice::Weekly,
-         false,
-         {"velmora-clean.service", "velmora-clean.timer", kDropIn},
-         {},
-         turnOn},
-        {"off, from a build: its units go",
+        {"daily, installed", ScheduleChoice::Daily, true, join({"remove " + kDropIn}, turnOn)},
+        {"weekly, installed", ScheduleChoice::Weekly, true, join({"write " + kDropIn}, turnOn)},
+        {"daily, from a build", ScheduleChoice::Daily, false, join(join(ownUnits, {"remove " + kDropIn}), turnOn)},
+        {"weekly, from a build", ScheduleChoice::Weekly, false, join(join(ownUnits, {"write " + kDropIn}), turnOn)},
+        {"off, installed: the install's units stay",
+         ScheduleChoice::Off,
+         true,
+         {"systemctl --user disable --now velmora-clean.timer", "remove " + kDropIn, "systemctl --user daemon-reload"}},
+        {"off, from a build: its units go, after the timer",
          ScheduleChoice::Off,
          false,
-         {},
-         {"velmora-clean.service", "velmora-clean.timer", kDropIn},
-         turnOff},
+         join(ownUnits, {"systemctl --user daemon-reload", "systemctl --user disable --now velmora-clean.timer",
+                         "remove " + kDropIn, "remove velmora-clean.timer", "remove velmora-clean.service",
+                         "systemctl --user daemon-reload"})},
     };
     for (const Case& c : cases) {
         const SchedulePlan plan = PlanSchedule({c.choice, "/u", c.installed, "/opt/v l%/vlscan"});
-        EXPECT_EQ(Written(plan), c.written) << c.name;
-        EXPECT_EQ(Removed(plan), c.removed) << c.name;
-        EXPECT_EQ(Commands(plan), c.commands) << c.name;
-        for (const auto& f : plan.write) {
-            if (f.path.ends_with(".service")) {
-                EXPECT_NE(f.content.find("ExecStart=\"/opt/v l%%/vlscan\" --scheduled\n"), std::string::npos)
+        EXPECT_EQ(Steps(plan), c.steps) << c.name;
+        for (const ScheduleStep& step : plan.steps) {
+            if (step.kind != ScheduleStep::Kind::Write) continue;
+            if (step.path.ends_with(".service")) {
+                EXPECT_NE(step.content.find("ExecStart=\"/opt/v l%%/vlscan\" --scheduled\n"), std::string::npos)
                     << c.name << ": the path is one word and its % is no specifier";
             }
-            if (f.path.ends_with(".conf")) {
-                EXPECT_EQ(f.content, "[Timer]\nOnCalendar=\nOnCalendar=weekly\n");
+            if (step.path.ends_with(".timer")) {
+                EXPECT_EQ(step.content, TimerUnitText()) << c.name;
+            }
+            if (step.path.ends_with(".conf")) {
+                EXPECT_EQ(step.content, "[Timer]\nOnCalendar=\nOnCalendar=weekly\n");
             }
         }
     }
@@ -104,62 +98,81 @@ TEST(Schedule, UnitsNeverDeleteOutright)
     EXPECT_NE(TimerUnitText().find("WantedBy=timers.target"), std::string::npos);
 }
 
-TEST(Schedule, ApplyingWritesRemovesAndStopsAtAFailedCommand)
+TEST(Schedule, ApplyingTakesTheStepsInOrderAndNamesWhatIsLeftAtAFailure)
 {
     vl::test::TestHome home;
     const fs::path units = home.Root() / "units";
-    std::vector<std::vector<std::string>> ran;
-    auto record = [&](const std::vector<std::string>& command) {
-        ran.push_back(command);
-        return 0;
+    auto plan = [&units](ScheduleChoice choice) { return PlanSchedule({choice, units.string(), false, "/x/vlscan"}); };
+    // Answers `status` to the commands that hold `refused` ("" for every one), 0 to the others.
+    std::vector<std::string> ran;
+    auto answer = [&ran](std::string_view refused, int status) {
+        return [&ran, refused, status](const std::vector<std::string>& command) {
+            std::string line;
+            for (const auto& word : command) line += (line.empty() ? "" : " ") + word;
+            ran.push_back(line);
+            return line.find(refused) != std::string::npos ? status : 0;
+        };
     };
     std::string error;
-    ASSERT_TRUE(ApplySchedule(PlanSchedule({ScheduleChoice::Weekly, units.string(), false, "/x/vlscan"}), record, error))
-        << error;
+    ASSERT_TRUE(ApplySchedule(plan(ScheduleChoice::Weekly), answer("", 0), error)) << error;
     EXPECT_TRUE(fs::exists(units / kDropIn));
     EXPECT_EQ(vl::platform::ReadWholeHostFile((units / "velmora-clean.service").string()), ServiceUnitText("/x/vlscan"));
     EXPECT_EQ(ran.size(), 3u);
 
-    ASSERT_TRUE(ApplySchedule(PlanSchedule({ScheduleChoice::Daily, units.string(), false, "/x/vlscan"}), record, error));
-    EXPECT_FALSE(fs::exists(units / kDropIn)) << "daily is the timer's own calendar";
-    EXPECT_TRUE(fs::exists(units / "velmora-clean.timer"));
-
+    // The timer refuses to go: nothing is removed, and the message lists every step not taken.
     ran.clear();
-    auto refuse = [&](const std::vector<std::string>& command) {
-        ran.push_back(command);
-        return 5;
-    };
-    EXPECT_FALSE(ApplySchedule(PlanSchedule({ScheduleChoice::Off, units.string(), false, "/x/vlscan"}), refuse, error));
-    EXPECT_EQ(error.rfind("systemctl --user disable --now velmora-clean.timer failed (status 5); ", 0), 0u) << error;
-    EXPECT_NE(error.find("your user's systemd instance"), std::string::npos) << error;
+    EXPECT_FALSE(ApplySchedule(plan(ScheduleChoice::Off), answer("disable", 1), error));
+    EXPECT_EQ(ran, (std::vector<std::string>{"systemctl --user daemon-reload",
+                                             "systemctl --user disable --now velmora-clean.timer"}));
+    for (const char* name : {"velmora-clean.timer", "velmora-clean.service", "velmora-clean.timer.d/schedule.conf"})
+        EXPECT_TRUE(fs::exists(units / name)) << name;
+    EXPECT_EQ(error, "systemctl --user disable --now velmora-clean.timer failed (status 1); systemctl's own message "
+                     "above says why, and \"systemctl --user status velmora-clean.timer\" shows where the timer "
+                     "stands.\nLeft undone, in order:\n  remove " +
+                         (units / kDropIn).string() + "\n  remove " + (units / "velmora-clean.timer").string() +
+                         "\n  remove " + (units / "velmora-clean.service").string() +
+                         "\n  systemctl --user daemon-reload");
+
+    // The last step failing leaves the files gone and nothing else to do.
+    ran.clear();
+    EXPECT_FALSE(ApplySchedule(plan(ScheduleChoice::Off), answer("reload", 5), error));
     EXPECT_EQ(ran.size(), 1u) << "nothing runs after a failure";
-    auto missing = [](const std::vector<std::string>&) { return 127; };
-    EXPECT_FALSE(ApplySchedule(PlanSchedule({ScheduleChoice::Off, units.string(), false, "/x/vlscan"}), missing, error));
+    EXPECT_TRUE(fs::exists(units / "velmora-clean.timer"));
+    ran.clear();
+    int reloads = 0;
+    auto lastReloadFails = [&](const std::vector<std::string>& command) {
+        return command.back() == "daemon-reload" && ++reloads == 2 ? 5 : 0;
+    };
+    EXPECT_FALSE(ApplySchedule(plan(ScheduleChoice::Off), lastReloadFails, error));
+    EXPECT_FALSE(fs::exists(units / "velmora-clean.timer"));
+    EXPECT_FALSE(fs::exists(units / kDropIn));
+    EXPECT_EQ(error.find("Left undone"), std::string::npos) << error;
+
+    EXPECT_FALSE(ApplySchedule(plan(ScheduleChoice::Daily), answer("", 127), error));
     EXPECT_NE(error.find("systemctl was not found"), std::string::npos) << error;
 }
 
-TEST(Schedule, AUserManagerIsReachableThroughItsSocketOrTheUserBus)
+TEST(Schedule, TheUserManagerIsAskedOfSystemdItself)
 {
-    vl::test::TestHome home;
-    const fs::path bare = home.Root() / "bare", managed = home.Root() / "managed", bussed = home.Root() / "bussed";
-    fs::create_directories(bare);
-    vl::test::TestHome::WriteFile(managed / "systemd/private", "");
-    vl::test::TestHome::WriteFile(bussed / "bus", "");
-    const struct {
-        std::string runtime, bus;
-        bool reachable;
-    } cases[] = {
-        {"", "", false},                                   // su, sudo, a container
-        {bare.string(), "", false},                        // a runtime folder without a manager
-        {managed.string(), "", true},
-        {bussed.string(), "", true},
-        {"", "unix:path=/run/user/1000/bus", true},
+    std::vector<std::vector<std::string>> asked;
+    auto answering = [&asked](int status) {
+        return [&asked, status](const std::vector<std::string>& command) {
+            asked.push_back(command);
+            return status;
+        };
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(UserManagerReachable(c.runtime, c.bus), c.reachable) << "'" << c.runtime << "' '" << c.bus << "'";
-    const std::string text = NoUserManagerText("vlscan --schedule daily");
-    EXPECT_NE(text.find("nothing was scheduled or changed"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"vlscan --schedule daily\" again"), std::string::npos) << text;
+    EXPECT_FALSE(UserManagerMissing(answering(0), "vlscan --schedule daily"));
+    EXPECT_EQ(asked, (std::vector<std::vector<std::string>>{{"systemctl", "--user", "show", "--property=Version"}}));
+
+    const auto none = UserManagerMissing(answering(1), "vlscan --schedule daily");
+    ASSERT_TRUE(none);
+    for (const char* needed : {"no systemd user instance answers", "nothing was scheduled or changed",
+                               "loginctl enable-linger", "\"vlscan --schedule daily\" again"})
+        EXPECT_NE(none->find(needed), std::string::npos) << *none;
+    const auto noSystemctl = UserManagerMissing(answering(127), "vlscan --schedule off");
+    ASSERT_TRUE(noSystemctl);
+    EXPECT_NE(noSystemctl->find("systemctl was not found, so nothing was scheduled or changed"), std::string::npos)
+        << *noSystemctl;
 }
 
 TEST(Schedule, ChoicesAndInstalledUnits)
@@ -168,6 +181,8 @@ TEST(Schedule, ChoicesAndInstalledUnits)
     EXPECT_EQ(ParseScheduleChoice("weekly"), ScheduleChoice::Weekly);
     EXPECT_EQ(ParseScheduleChoice("off"), ScheduleChoice::Off);
     EXPECT_FALSE(ParseScheduleChoice("hourly"));
+    for (ScheduleChoice c : {ScheduleChoice::Daily, ScheduleChoice::Weekly, ScheduleChoice::Off})
+        EXPECT_EQ(ParseScheduleChoice(ScheduleChoiceName(c)), c);
 
     vl::test::TestHome home;
     const fs::path empty = home.Root() / "empty", filled = home.Root() / "filled";

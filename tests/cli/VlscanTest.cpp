@@ -1,10 +1,14 @@
 // vlscan as a user meets it: the real program, run from a temporary copy of the program
 // folder, with its own HOME, on a fixture folder of drive C: (the temporary root).
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -210,39 +214,119 @@ TEST_F(Vlscan, ReadOnlyProgramFolderKeepsItsListsInTheUserDataFolder)
     EXPECT_FALSE(fs::exists(program / "hidlist.dat"));
 }
 
-// "--schedule" saves the method and turns the timer on through systemctl (a recording stand-in
-// here); the timer's "--scheduled" run uses that method and the saved thresholds, sends the
-// Delete-tagged files to the Trash and prints one summary line for the journal.
+// "systemctl --user" as it answers the calls vlscan makes, first on the PATH: without a user
+// manager it fails as the real one does ("Failed to connect to bus"); with one it finds unit
+// files in the user's configuration folder and the installed folders, links the timer into
+// timers.target.wants on enable and unlinks it on disable, refusing either, as systemd does,
+// for a unit whose file is gone; the timer runs from "enable --now" or "restart" until
+// "disable --now", whatever happens to its files. Every call goes to a log.
+class StandInSystemctl {
+public:
+    explicit StandInSystemctl(const fs::path& root) : bin_(root / "bin"), state_(root / "manager")
+    {
+        fs::create_directories(state_);
+        std::string installed;
+        for (const std::string& folder : vl::cli::InstalledUnitFolders()) installed += " " + Quoted(folder);
+        vl::test::TestHome::WriteFile(bin_ / "systemctl", R"(#!/bin/sh
+state=)" + Quoted(state_.string()) + R"(
+echo "$*" >> "$state/calls"
+[ "$1" = --user ] || { echo "stand-in: only --user" >&2; exit 1; }
+shift
+[ -e "$state/running" ] || { echo "Failed to connect to bus: No medium found" >&2; exit 1; }
+[ -e "$state/refuse-$1" ] && { echo "Failed to $1 unit: Access denied" >&2; exit 4; }
+config="$XDG_CONFIG_HOME/systemd/user"
+unit_file() {
+  for folder in "$config")" + installed + R"(; do
+    [ -f "$folder/$1" ] && { echo "$folder/$1"; return 0; }
+  done
+  return 1
+}
+now=; unit=$2
+[ "$2" = --now ] && { now=1; unit=$3; }
+case "$1" in
+  show) echo "Version=252" ;;
+  daemon-reload) ;;
+  enable)
+    file=$(unit_file "$unit") || { echo "Failed to enable unit: Unit file $unit does not exist." >&2; exit 1; }
+    mkdir -p "$config/timers.target.wants" && ln -sfn "$file" "$config/timers.target.wants/$unit"
+    [ -z "$now" ] || touch "$state/active" ;;
+  disable)
+    unit_file "$unit" >/dev/null || { echo "Failed to disable unit: Unit file $unit does not exist." >&2; exit 1; }
+    rm -f "$config/timers.target.wants/$unit"
+    [ -z "$now" ] || rm -f "$state/active" ;;
+  restart)
+    unit_file "$unit" >/dev/null || [ -e "$state/active" ] ||
+      { echo "Failed to restart $unit: Unit $unit not found." >&2; exit 5; }
+    touch "$state/active" ;;
+  *) echo "Unknown command verb $1." >&2; exit 1 ;;
+esac
+)");
+        fs::permissions(bin_ / "systemctl", fs::perms::owner_all);
+    }
+
+    // Variables that put the stand-in first on the PATH, for Run's `before`; the session's
+    // runtime folder holds the manager's socket once it runs, as a login session's does.
+    std::string Environment() const
+    {
+        return "env PATH=" + Quoted(bin_.string() + ":" + std::getenv("PATH")) +
+               " XDG_RUNTIME_DIR=" + Quoted((state_ / "runtime").string());
+    }
+    void StartManager() const
+    {
+        vl::test::TestHome::WriteFile(state_ / "running", "");
+        vl::test::TestHome::WriteFile(state_ / "runtime/systemd/private", "");
+    }
+    // The manager answers, but refuses `verb` ("disable", ...).
+    void Refuse(const std::string& verb) const { vl::test::TestHome::WriteFile(state_ / ("refuse-" + verb), ""); }
+    bool TimerRunning() const { return fs::exists(state_ / "active"); }
+    std::string TakeCalls() const
+    {
+        std::string calls = ReadText(state_ / "calls");
+        fs::remove(state_ / "calls");
+        return calls;
+    }
+
+private:
+    fs::path bin_, state_;
+};
+
+// The timer's link as systemd keeps it, whether or not it still leads to a file.
+bool Linked(const fs::path& units)
+{
+    return fs::symlink_status(units / "timers.target.wants/velmora-clean.timer").type() != fs::file_type::not_found;
+}
+
+// "--schedule" saves the method given and turns the timer on through systemctl; without -m the
+// saved method stays. The timer's "--scheduled" run uses that method and the saved thresholds,
+// sends the Delete-tagged files to the Trash and prints one summary line for the journal.
 TEST_F(Vlscan, ScheduleTurnsTheTimerOnAndTheScheduledRunTrashesWithTheSavedMethod)
 {
-    const fs::path bin = home.Root() / "bin", calls = home.Root() / "systemctl.log";
-    vl::test::TestHome::WriteFile(bin / "systemctl", "#!/bin/sh\necho \"$*\" >> " + Quoted(calls.string()) + "\n");
-    fs::permissions(bin / "systemctl", fs::perms::owner_all);
-    const std::string path = "env -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS PATH=" +
-                             Quoted(bin.string() + ":" + std::getenv("PATH"));
+    StandInSystemctl systemctl(home.Root());
     const fs::path units = home.Home() / ".config/systemd/user";
+    const fs::path settings = home.Home() / ".config/velmora/settings";
+    const bool ownUnits = !vl::cli::UnitsInstalled(vl::cli::InstalledUnitFolders());
 
     // Without a user instance to hand the timer to: said so, with the way to get one, and
-    // nothing saved, written or run.
-    Result none = Run("--schedule weekly -m custom", path);
+    // nothing saved, written or run but the question.
+    Result none = Run("--schedule weekly -m custom", systemctl.Environment());
     EXPECT_EQ(none.code, 1);
     for (const char* needed : {"no systemd user instance", "loginctl enable-linger", "\"vlscan --schedule weekly\""})
         EXPECT_NE(none.err.find(needed), std::string::npos) << none.err;
-    EXPECT_FALSE(fs::exists(calls));
+    EXPECT_EQ(none.err.find("Failed to connect"), std::string::npos) << "vlscan says it in its own words";
+    EXPECT_EQ(systemctl.TakeCalls(), "--user show --property=Version\n");
     EXPECT_FALSE(fs::exists(units));
-    EXPECT_EQ(ReadText(home.Home() / ".config/velmora/settings").find("custom"), std::string::npos);
+    EXPECT_EQ(ReadText(settings).find("custom"), std::string::npos);
 
-    // The user manager's socket in the runtime folder, as a login session has it.
-    const fs::path runtime = home.Root() / "runtime";
-    vl::test::TestHome::WriteFile(runtime / "systemd/private", "");
-    const std::string session = path + " XDG_RUNTIME_DIR=" + Quoted(runtime.string());
-    Result on = Run("--schedule weekly -m custom", session);
+    systemctl.StartManager();
+    Result on = Run("--schedule weekly -m custom", systemctl.Environment());
     ASSERT_EQ(on.code, 0) << on.err;
     EXPECT_NE(on.out.find("weekly clean-up (custom method"), std::string::npos) << on.out;
-    EXPECT_EQ(ReadText(calls), "--user daemon-reload\n--user enable --now velmora-clean.timer\n"
-                               "--user restart velmora-clean.timer\n");
+    EXPECT_EQ(systemctl.TakeCalls(), "--user show --property=Version\n--user daemon-reload\n"
+                                     "--user enable --now velmora-clean.timer\n--user restart velmora-clean.timer\n");
+    EXPECT_TRUE(systemctl.TimerRunning());
+    EXPECT_TRUE(fs::exists(units / "timers.target.wants/velmora-clean.timer")) << "linked to a timer that is there";
     EXPECT_EQ(ReadText(units / "velmora-clean.timer.d/schedule.conf"), "[Timer]\nOnCalendar=\nOnCalendar=weekly\n");
-    if (!vl::cli::UnitsInstalled(vl::cli::InstalledUnitFolders())) {
+    if (ownUnits) {
         EXPECT_NE(ReadText(units / "velmora-clean.service").find("ExecStart=\"" + (program / "vlscan").string() + "\""),
                   std::string::npos);
         // The man page is the installs' to bring; here only the units themselves are checked.
@@ -251,15 +335,24 @@ TEST_F(Vlscan, ScheduleTurnsTheTimerOnAndTheScheduledRunTrashesWithTheSavedMetho
                                    Quoted((units / "velmora-clean.timer").string()) + " >/dev/null 2>&1";
         EXPECT_EQ(std::system(verify.c_str()), 0) << "systemd accepts the units";
     }
-    EXPECT_NE(ReadText(home.Home() / ".config/velmora/settings").find("custom"), std::string::npos);
-    EXPECT_EQ(Run("--scheduled --immediately").code, 2) << "a scheduled run never deletes outright";
+    EXPECT_NE(ReadText(settings).find("custom"), std::string::npos);
 
+    Result daily = Run("--schedule daily", systemctl.Environment());
+    ASSERT_EQ(daily.code, 0) << daily.err;
+    EXPECT_NE(daily.out.find("daily clean-up (custom method"), std::string::npos) << daily.out;
+    EXPECT_NE(ReadText(settings).find("custom"), std::string::npos) << "no -m: the saved method stays";
+    EXPECT_FALSE(fs::exists(units / "velmora-clean.timer.d/schedule.conf")) << "daily is the timer's own calendar";
+    EXPECT_TRUE(systemctl.TimerRunning());
+
+    EXPECT_EQ(Run("--scheduled --immediately").code, 2) << "a scheduled run never deletes outright";
     vl::test::TestHome::WriteFile(program / "hidlist.dat", "[HIDDEN FILE LIST]\r\nc:\\fixture\\locked.tmp\r\n");
     Result run = Run("--scheduled -d C");
     EXPECT_EQ(run.code, 2) << "the scheduled run takes no other choices";
     run = Run("--scheduled");
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out.rfind("Scheduled clean-up (custom method): ", 0), 0u) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << "one line for the journal:\n" << run.out;
+    EXPECT_TRUE(run.out.ends_with(" moved to the Trash, no errors\n")) << run.out;
     const fs::path trash = home.Home() / ".local/share/Trash/files";
     for (const char* name : {"a.tmp", "report.dmp"}) {
         EXPECT_FALSE(fs::exists(fixture / name)) << name;
@@ -267,11 +360,100 @@ TEST_F(Vlscan, ScheduleTurnsTheTimerOnAndTheScheduledRunTrashesWithTheSavedMetho
     }
     EXPECT_TRUE(fs::exists(fixture / "locked.tmp"));
     EXPECT_TRUE(fs::exists(fixture / "notes.txt"));
+    // Nothing left to move is said on the same one line.
+    run = Run("--scheduled");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+}
 
-    fs::remove(calls);
-    ASSERT_EQ(Run("--schedule off", session).code, 0);
-    EXPECT_EQ(ReadText(calls), "--user disable --now velmora-clean.timer\n--user daemon-reload\n");
-    EXPECT_FALSE(fs::exists(units / "velmora-clean.timer.d/schedule.conf"));
+// "--schedule off" leaves the timer stopped and unlinked, its files gone: systemd is told
+// while the files are there, also when an earlier "off" removed them first and left the timer
+// linked and running. A user instance that refuses leaves the files in place and is named.
+TEST_F(Vlscan, ScheduleOffStopsAndUnlinksTheTimerBeforeItsFilesGo)
+{
+    StandInSystemctl systemctl(home.Root());
+    systemctl.StartManager();
+    const fs::path units = home.Home() / ".config/systemd/user";
+    const bool ownUnits = !vl::cli::UnitsInstalled(vl::cli::InstalledUnitFolders());
+    const struct {
+        const char* name;
+        bool on;              // turned on first
+        bool filesRemoved;    // then its files removed, the link and the running timer left
+    } cases[] = {
+        {"after --schedule weekly", true, false},
+        {"after an off that removed the files first", true, true},
+        {"never turned on", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.on) {
+            ASSERT_EQ(Run("--schedule weekly", systemctl.Environment()).code, 0);
+        }
+        if (c.filesRemoved && ownUnits) {
+            for (const char* name : {"velmora-clean.timer", "velmora-clean.service", "velmora-clean.timer.d"})
+                fs::remove_all(units / name);
+            ASSERT_TRUE(Linked(units));
+        }
+        ASSERT_EQ(systemctl.TimerRunning(), c.on);
+        Result off = Run("--schedule off", systemctl.Environment());
+        EXPECT_EQ(off.code, 0) << off.err;
+        EXPECT_EQ(off.out, "The scheduled clean-up is off.\n");
+        EXPECT_FALSE(systemctl.TimerRunning());
+        EXPECT_FALSE(Linked(units));
+        EXPECT_FALSE(fs::exists(units / "velmora-clean.timer.d/schedule.conf"));
+        if (ownUnits) {
+            EXPECT_FALSE(fs::exists(units / "velmora-clean.timer"));
+            EXPECT_FALSE(fs::exists(units / "velmora-clean.service"));
+        }
+        const std::string calls = systemctl.TakeCalls();
+        EXPECT_TRUE(calls.ends_with("--user disable --now velmora-clean.timer\n--user daemon-reload\n")) << calls;
+    }
+
+    // A manager that answers but will not let the timer go: nothing is removed, and vlscan
+    // names what is left.
+    ASSERT_EQ(Run("--schedule weekly", systemctl.Environment()).code, 0);
+    systemctl.Refuse("disable");
+    Result refused = Run("--schedule off", systemctl.Environment());
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("systemctl --user disable --now velmora-clean.timer failed (status 4)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("Left undone, in order:\n  remove " +
+                               (units / "velmora-clean.timer.d/schedule.conf").string()),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(fs::exists(units / "velmora-clean.timer.d/schedule.conf"));
+    EXPECT_TRUE(systemctl.TimerRunning());
+    EXPECT_TRUE(Linked(units));
+}
+
+// The real systemctl where there is no user manager to answer it: a session bus with nothing
+// behind it (as dbus-run-session gives, or a desktop without systemd), or a bus address nobody
+// listens on. vlscan says so and saves, writes and enables nothing.
+TEST_F(Vlscan, ScheduleWithoutAUserManagerChangesNothing)
+{
+    const bool systemctl = std::system("command -v systemctl >/dev/null 2>&1") == 0;
+    const fs::path runtime = home.Root() / "runtime";
+    vl::test::TestHome::WriteFile(runtime / "bus", "");   // a stale socket's name
+    std::vector<std::pair<std::string, std::string>> sessions{
+        {"a bus address nobody listens on",
+         "env XDG_RUNTIME_DIR=" + Quoted(runtime.string()) + " DBUS_SESSION_BUS_ADDRESS=unix:path=" +
+             Quoted((runtime / "bus").string())}};
+    if (std::system("command -v dbus-run-session >/dev/null 2>&1") == 0)
+        sessions.push_back({"a session bus without a user manager",
+                            "env XDG_RUNTIME_DIR=" + Quoted(runtime.string()) + " dbus-run-session --"});
+    const fs::path settings = home.Home() / ".config/velmora/settings";
+    for (const auto& [name, session] : sessions) {
+        SCOPED_TRACE(name);
+        Result r = Run("--schedule weekly -m custom", session);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find(systemctl ? "vlscan: no systemd user instance answers in this session"
+                                       : "vlscan: systemctl was not found"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(home.Home() / ".config/systemd")) << "no unit written";
+        EXPECT_EQ(ReadText(settings).find("custom"), std::string::npos) << "no method saved";
+    }
 }
 
 // Files that must not be deleted (in a work tree, temporary files in use or changed today) stay
@@ -441,6 +623,34 @@ TEST_F(Vlscan, UsageErrorsExitWithTwo)
         EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
     }
     EXPECT_EQ(Run("--help").code, 0);
+}
+
+// The manual page names every long option --help lists, each as a whole option name.
+TEST_F(Vlscan, ManualPageListsEveryOption)
+{
+    Result help = Run("--help");
+    ASSERT_EQ(help.code, 0) << help.err;
+    const std::string page = ReadText(vl::test::SourceFolder() / "packaging/vlscan.1");
+    ASSERT_FALSE(page.empty());
+    // In roff a "-" is written "\-"; the option must not be only the start of a longer one.
+    auto listed = [&page](const std::string& option) {
+        std::string roff;
+        for (char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        for (size_t at = page.find(roff); at != std::string::npos; at = page.find(roff, at + 1)) {
+            const size_t end = at + roff.size();
+            const bool longer = end < page.size() && (std::isalnum(static_cast<unsigned char>(page[end])) ||
+                                                      page.compare(end, 2, "\\-") == 0);
+            if (!longer) return true;
+        }
+        return false;
+    };
+    const std::regex longOption("--[a-z][a-z-]*[a-z]");
+    std::set<std::string> options;
+    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), longOption); it != std::sregex_iterator();
+         ++it)
+        options.insert(it->str());
+    ASSERT_TRUE(options.count("--method") && options.count("--scheduled")) << help.out;
+    for (const std::string& option : options) EXPECT_TRUE(listed(option)) << option << " is missing from vlscan(1)";
 }
 
 TEST_F(Vlscan, MissingPackIsAMissingProgramFile)

@@ -99,7 +99,14 @@ protected:
     Folders folders{"C:\\app\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM\\", "C:\\TMP\\", "C:\\app\\"};
     test::ScriptedMessages messages;
     int shutDowns = 0;
-    ResourcePack pack{folders, messages.service, [this] { ++shutDowns; }};
+    // A program's shutdown ends the process where it stands: what is in the temporary folder
+    // then stays there.
+    std::vector<std::string> leftAtShutDown;
+    ResourcePack pack{folders, messages.service, [this] {
+                          ++shutDowns;
+                          for (const auto& entry : fs::directory_iterator(drive / "tmp"))
+                              leftAtShutDown.push_back(entry.path().filename().string());
+                      }};
 };
 
 TEST_F(ResourcePackTest, OpenChecksSignatureThenVersion)
@@ -234,6 +241,8 @@ TEST_F(ResourcePackTest, FailuresShowTheirMessageEndTheProgramAndLeaveNoTemporar
         EXPECT_EQ(Texts(), c.messages);
         EXPECT_EQ(shutDowns, 2);
         EXPECT_TRUE(TempIsEmpty());
+        EXPECT_EQ(leftAtShutDown, std::vector<std::string>{}) << "the temporary file goes before the shutdown";
+        leftAtShutDown.clear();
     }
 }
 
@@ -251,6 +260,7 @@ TEST_F(ResourcePackTest, MissingZlibIsAFaultOfTheInflationRoutine)
     EXPECT_EQ(messages.presenter.shown[1].text.rfind("There were problems reading the resource file for ", 0), 0u);
     EXPECT_EQ(shutDowns, 1);
     EXPECT_TRUE(TempIsEmpty());
+    EXPECT_EQ(leftAtShutDown, std::vector<std::string>{});
 }
 
 TEST_F(ResourcePackTest, ShippedPackHoldsWhatTheProgramsAskFor)

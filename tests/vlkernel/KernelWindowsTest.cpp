@@ -1,5 +1,5 @@
 // The main program's windows over the real start-up: the switches with the splash deadline on
-// the fake clock, a second copy, a pack without its pictures, the ShutDown order, and a run
+// the fake clock, a second copy, a damaged pack, the ShutDown order, and a run
 // from the wizard to the report and back.
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 
 #include "controls/Btn.h"
@@ -131,19 +132,44 @@ private slots:
         QVERIFY(first.Acquired());
     }
 
-    void packWithoutItsPicturesEndsCleanly()
+    void damagedPackEndsCleanly_data()
     {
+        QTest::addColumn<QByteArray>("pack");
+        QTest::addColumn<QString>("message");   // how it begins
+        QTest::addColumn<QString>("names");     // what else it holds
+        // A sound header with no entries: the splash asks for a picture that is not there.
+        QTest::newRow("no pictures") << QByteArray("ORLUNDE_PAK\x03\x00\x00\x00\x00\x00", 17)
+                                     << "Unable to locate required resource within program file."
+                                     << "Resource Name:\r\nsplash";
+        // The shipped pack cut short, as a broken copy or download leaves it: the header stands,
+        // the first entry's data is missing.
+        const std::string shipped = test::TestHome::ReadFile(test::DistFolder() / "vlpro.pak");
+        QTest::newRow("cut short") << QByteArray::fromStdString(shipped.substr(0, 64))
+                                   << "There were problems reading the resource file for "
+                                   << "Please reinstall Velmora Professional Edition";
+    }
+    void damagedPackEndsCleanly()
+    {
+        QFETCH(QByteArray, pack);
+        QFETCH(QString, message);
+        QFETCH(QString, names);
         Program p;
-        // A sound pack header with no entries: the splash asks for a picture that is not there.
-        std::ofstream(p.folder.host / "vlpro.pak", std::ios::binary | std::ios::trunc)
-            << std::string("ORLUNDE_PAK\x03\x00\x00\x00\x00\x00", 17);
+        std::ofstream(p.folder.host / "vlpro.pak", std::ios::binary | std::ios::trunc) << pack.toStdString();
+        // The process ends in ShutDown without unwinding: what the temporary folder holds then stays.
+        QStringList leftInTemp;
+        p.windows.SetEndProcess([&] {
+            ++p.processEnds;
+            for (const auto& entry : std::filesystem::directory_iterator(p.folder.drive / "temp"))
+                leftInTemp << QString::fromStdString(entry.path().filename().string());
+        });
         QCOMPARE(p.Start("/VERIFIED"), StartupOutcome::Ended);
         const std::vector<std::string> texts = p.messages.presenter.Texts();
         QCOMPARE(texts.size(), size_t(1));
-        QVERIFY(texts[0].rfind("Unable to locate required resource within program file.", 0) == 0);
-        QVERIFY(texts[0].find("Resource Name:\r\nsplash") != std::string::npos);
+        QVERIFY2(texts[0].rfind(message.toStdString(), 0) == 0, texts[0].c_str());
+        QVERIFY2(texts[0].find(names.toStdString()) != std::string::npos, texts[0].c_str());
         QVERIFY(!p.windows.Splash() && !p.windows.Report() && !p.windows.Wizard());
         QCOMPARE(p.processEnds, 1);
+        QCOMPARE(leftInTemp, QStringList());
     }
 
     void shutDownReleasesInItsOrderThenEnds_data()
