@@ -189,6 +189,7 @@ int Scan(Config config, TerminalPresenter& presenter)
         // an unattended run must not look like one that found nothing to do.
         std::cerr << "vlscan: nothing was removed: the file lock list " << TerminalText(locks.FilePath(), false)
                   << " could not be read (" << locks.ReadError() << ")\n";
+        if (config.scheduled) scheduledLine += ", nothing moved: the file lock list could not be read";
         code = kDataFile;
     } else if (config.remove) {
         const bool recycle = !config.immediately;
