@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <spawn.h>
@@ -27,16 +28,30 @@ namespace {
 // for, and kill(pid, 0) keeps answering "alive" for it.
 std::mutex childrenMutex;
 std::set<int> children;
+// How the reaped ones ended, for the caller that waited for them to learn whether they did
+// their work.
+std::map<int, int> exitStatuses;
+
+int StatusCode(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Reaps the child when it has ended; true while it runs.
+bool StillRunningLocked(int pid)
+{
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == 0) return true;
+    children.erase(pid);
+    if (r == pid) exitStatuses[pid] = StatusCode(status);
+    return false;
+}
 
 void ReapFinishedLocked()
 {
-    for (auto it = children.begin(); it != children.end();) {
-        const pid_t r = waitpid(*it, nullptr, WNOHANG);
-        if (r == *it || (r < 0 && errno == ECHILD))
-            it = children.erase(it);
-        else
-            ++it;
-    }
+    const std::set<int> started = children;
+    for (int pid : started) StillRunningLocked(pid);
 }
 
 class SpawnSetup {
@@ -138,7 +153,10 @@ std::optional<int> StartProgram(const std::string& hostProgram, const std::vecto
     std::lock_guard lock(childrenMutex);
     ReapFinishedLocked();
     const auto pid = Spawn(hostProgram, arguments, hostWorkingFolder, false, error);
-    if (pid) children.insert(*pid);
+    if (pid) {
+        children.insert(*pid);
+        exitStatuses.erase(*pid);   // an earlier child of the same number
+    }
     return pid;
 }
 
@@ -162,7 +180,7 @@ int RunAndWait(const std::string& hostProgram, const std::vector<std::string>& a
     int status = 0;
     while (waitpid(*pid, &status, 0) < 0)
         if (errno != EINTR) return 127;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return StatusCode(status);
 }
 
 bool ProcessAlive(int pid)
@@ -170,15 +188,18 @@ bool ProcessAlive(int pid)
     if (pid <= 0) return false;
     {
         std::lock_guard lock(childrenMutex);
-        if (children.count(pid)) {
-            const pid_t r = waitpid(pid, nullptr, WNOHANG);
-            if (r == 0) return true;
-            children.erase(pid);
-            if (r == pid) return false;
-        }
+        if (children.count(pid)) return StillRunningLocked(pid);
     }
     if (kill(pid, 0) != 0 && errno != EPERM) return false;
     return !IsZombie(pid);
+}
+
+std::optional<int> ExitStatus(int pid)
+{
+    std::lock_guard lock(childrenMutex);
+    const auto it = exitStatuses.find(pid);
+    if (it == exitStatuses.end()) return std::nullopt;
+    return it->second;
 }
 
 bool OpenDefault(std::string_view target)

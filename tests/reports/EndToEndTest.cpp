@@ -237,6 +237,25 @@ TEST_F(ReportsEndToEnd, AServerThatIsDownGivesTheVersionCheckProblem)
     EXPECT_FALSE(fs::exists(app / "vercheck.qnl"));
 }
 
+// quenlo ends with a failure status when its request got nowhere, so the feedback form is not
+// taken for sent: quenlo tells why, the form says the information was not sent and stays open.
+TEST_F(ReportsEndToEnd, AFeedbackTheServerNeverGotIsNotTakenForSent)
+{
+    std::string downAddress;
+    {
+        HttpTestServer gone{""};
+        downAddress = gone.Address();
+    }
+    MakePack(downAddress);
+    const FeedbackForm form{"Ann", "", false, "Idea", "More colours"};
+    EXPECT_EQ(SendFeedback(form, FeedbackKind::Feedback, messages.service, *link).outcome,
+              SendResult::Outcome::NotSent);
+    EXPECT_FALSE(Transcript().empty()) << "quenlo told of the failure in its own words";
+    EXPECT_EQ(messages.presenter.Texts().back(), "Your information was not sent.");
+    EXPECT_FALSE(fs::exists(app / "feedback.var"));
+    EXPECT_FALSE(fs::exists(app / "feedback.qnl"));
+}
+
 // A drive map that names only the data disks ("Exclusive") leaves the program folder on no
 // drive. The programs and the updater each name it on a letter they borrow, so every request
 // still reaches the server: feedback, a crash report and a version check alike.
