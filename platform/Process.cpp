@@ -37,21 +37,24 @@ int StatusCode(int status)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Reaps the child when it has ended; true while it runs.
-bool StillRunningLocked(int pid)
+// waitpid without waiting, keeping the status of a child that has ended.
+pid_t ReapLocked(int pid)
 {
     int status = 0;
     const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == 0) return true;
-    children.erase(pid);
     if (r == pid) exitStatuses[pid] = StatusCode(status);
-    return false;
+    return r;
 }
 
 void ReapFinishedLocked()
 {
-    const std::set<int> started = children;
-    for (int pid : started) StillRunningLocked(pid);
+    for (auto it = children.begin(); it != children.end();) {
+        const pid_t r = ReapLocked(*it);
+        if (r == *it || (r < 0 && errno == ECHILD))
+            it = children.erase(it);
+        else
+            ++it;
+    }
 }
 
 class SpawnSetup {
@@ -188,7 +191,12 @@ bool ProcessAlive(int pid)
     if (pid <= 0) return false;
     {
         std::lock_guard lock(childrenMutex);
-        if (children.count(pid)) return StillRunningLocked(pid);
+        if (children.count(pid)) {
+            const pid_t r = ReapLocked(pid);
+            if (r == 0) return true;
+            children.erase(pid);
+            if (r == pid) return false;
+        }
     }
     if (kill(pid, 0) != 0 && errno != EPERM) return false;
     return !IsZombie(pid);
