@@ -365,22 +365,23 @@ TEST_F(Undo, ALineCutShortByAKillSwallowsNoLaterLine)
 {
     const struct {
         const char* name;
+        std::string folder;
         std::string cut;
         bool marked;   // the killed run's lock file says where its batch began
         size_t named;
     } cases[] = {
-        {"this version, killed in a batch",
+        {"this version, killed in a batch", "now",
          "2\t1714550400.5-42\t2024-05-01T10:00:00\t2049\t123\t0\t/home/ann/x.tmp\t/home/ann/.local/share/Trash\tx.t",
          true, 0},
-        {"an earlier version", "1714550400.5-42\t2024-05-01T10:00:00\t2049\t123\t/home/ann/x.tmp\t/home/ann/.local/sh",
+        {"an earlier version", "then", "1714550400.5-42\t2024-05-01T10:00:00\t2049\t123\t/home/ann/x.tmp\t/home/ann/.local/sh",
          false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(drive / "junk");
         TestHome::WriteFile(engine.Journal().Path(), c.cut);
         TestHome::WriteFile(engine.Journal().LockPath(), c.marked ? "0\n" : "");
-        const std::vector<std::string> names = {"junk/1.tmp", "junk/2.tmp", "junk/3.tmp", "junk/4.tmp", "junk/5.tmp"};
+        std::vector<std::string> names;
+        for (const char* name : {"1.tmp", "2.tmp", "3.tmp", "4.tmp", "5.tmp"}) names.push_back(c.folder + "/" + name);
         const auto paths = Remove(names);
 
         const removal::UndoSummary undo = engine.Journal().UndoLast();
