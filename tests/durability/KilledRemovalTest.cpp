@@ -2,20 +2,26 @@
 // thousand files, and the two run at once. After each kill and a following --undo-last, every
 // file is back byte for byte or, where a new file has taken its name since, in the Trash with its
 // record; the Trash holds nothing else (no ".trashinfo" without its file, no file without its
-// record) and the journal's folder no new file that a rewrite left. The moments come from a
-// seeded generator; the rounds check that some kills really landed in the middle of the work.
+// record) and the journal's folder no new file that a rewrite left. The kills come a seeded random
+// time after the program first moves a file (it starts slowly, and a kill before its work proves
+// nothing); the rounds check that some really landed in the middle of the work.
 // A longer run by hand:
 //   VL_KILL_SEED=7 VL_KILL_ROUNDS=400 build/tests/durability/durability_tests --gtest_filter='KilledRemoval.*'
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,6 +36,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// Every run of vlscan takes many times longer under the sanitizers: there fewer rounds over fewer
+// files prove the same, if less often.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kRounds = 6;
+constexpr int kFiles = 600;
+#else
+constexpr uint64_t kRounds = 20;
+constexpr int kFiles = 2000;
+#endif
 
 uint64_t EnvNumber(const char* name, uint64_t fallback)
 {
@@ -103,11 +119,44 @@ protected:
 
     std::vector<std::string> RemoveArguments() const { return {"--remove", "--yes", fixture.string()}; }
 
-    Clock::duration TimeOf(const std::vector<std::string>& arguments) const
+    // Starts vlscan and waits until it first moves a file into the Trash's "files" (a removal)
+    // or out of it (an undo), so that a kill is aimed at its work rather than at the start of the
+    // program. False when it ended first; it is then reaped and `exitCode` receives its code.
+    bool StartAndWaitForWork(const std::vector<std::string>& arguments, pid_t& child, int* exitCode = nullptr) const
     {
+        fs::create_directories(trash / "files");
+        const bool undo = arguments.front() == "--undo-last";
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        EXPECT_GE(::inotify_add_watch(watch, (trash / "files").c_str(), undo ? IN_MOVED_FROM : IN_MOVED_TO), 0);
+        child = Start(arguments);
+        int status = 0;
+        bool moved = false;
+        while (!moved && ::waitpid(child, &status, WNOHANG) != child) {
+            pollfd ready{watch, POLLIN, 0};
+            moved = ::poll(&ready, 1, 1) == 1;
+        }
+        ::close(watch);
+        if (!moved && exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return moved;
+    }
+
+    // How long a whole run works once it has begun to move files.
+    Clock::duration WorkTime(const std::vector<std::string>& arguments) const
+    {
+        pid_t child = 0;
+        EXPECT_TRUE(StartAndWaitForWork(arguments, child));
         const auto start = Clock::now();
-        EXPECT_LE(Finish(Start(arguments)), 1);
+        EXPECT_LE(Finish(child), 1);
         return Clock::now() - start;
+    }
+
+    // Runs vlscan and kills it `delay` after it began to move files, unless it ends first.
+    void KillInItsWork(const std::vector<std::string>& arguments, Clock::duration delay) const
+    {
+        pid_t child = 0;
+        if (StartAndWaitForWork(arguments, child)) {
+            EXPECT_LE(Finish(child, delay), 1);
+        }
     }
 
     std::vector<fs::path> Missing() const
@@ -160,23 +209,19 @@ protected:
 
 TEST_F(KilledRemoval, EveryFileComesBackWheneverARemovalOrItsUndoIsKilled)
 {
-    const int rounds = int(EnvNumber("VL_KILL_ROUNDS", 20));
+    const int rounds = int(EnvNumber("VL_KILL_ROUNDS", kRounds));
     SCOPED_TRACE("VL_KILL_SEED=" + std::to_string(EnvNumber("VL_KILL_SEED", 20240612u)));
-    constexpr int kFiles = 2000;
     Reset(kFiles);
-    // The removal starts after the scan: kills are spread from a little before it to the end.
-    const Clock::duration scan = TimeOf({fixture.string()}), whole = TimeOf(RemoveArguments());
+    const Clock::duration removing = WorkTime(RemoveArguments());
     ASSERT_EQ(Missing().size(), files.size()) << "a whole run removes every file";
-    const Clock::duration undo = TimeOf({"--undo-last"});
+    const Clock::duration undoing = WorkTime({"--undo-last"});
     ExpectAllBack(std::nullopt, "the runs that measured the time");
-    std::uniform_int_distribution<int64_t> removeKill(scan.count() * 9 / 10, whole.count());
-    std::uniform_int_distribution<int64_t> undoKill(0, undo.count());
+    std::uniform_int_distribution<int64_t> removeKill(0, removing.count());
 
     int removalsCut = 0, undosCut = 0;
     for (int round = 0; round < rounds; ++round) {
         Reset(kFiles);
-        // A run that ends before its moment (the machine is quicker than when timed) is no less a case.
-        EXPECT_LE(Finish(Start(RemoveArguments()), Clock::duration(removeKill(random))), 1) << "round " << round;
+        KillInItsWork(RemoveArguments(), Clock::duration(removeKill(random)));
         const std::vector<fs::path> moved = Missing();
         removalsCut += !moved.empty() && moved.size() < files.size();
         // Now and then a new file takes the place of one that went.
@@ -186,7 +231,9 @@ TEST_F(KilledRemoval, EveryFileComesBackWheneverARemovalOrItsUndoIsKilled)
             test::TestHome::WriteFile(*newcomer, "a newcomer");
         }
         if (round % 2 == 1) {
-            Finish(Start({"--undo-last"}), Clock::duration(undoKill(random)));
+            // Its work is about as long as the files it has to put back.
+            std::uniform_int_distribution<int64_t> undoKill(0, undoing.count() * int64_t(moved.size()) / kFiles);
+            KillInItsWork({"--undo-last"}, Clock::duration(undoKill(random)));
             const size_t left = Missing().size(), undoable = moved.size() - (newcomer ? 1 : 0);
             undosCut += left > 0 && left < undoable;
         }
@@ -200,35 +247,44 @@ TEST_F(KilledRemoval, EveryFileComesBackWheneverARemovalOrItsUndoIsKilled)
     EXPECT_GT(undosCut, 0) << "no kill landed in the middle of an undo";
 }
 
-// An undo started while a removal runs takes back what that removal has moved so far; neither
-// run drops a line of the other's, so the next undo brings back the rest.
+// Whether a process waits for a lock: its line in /proc/locks is marked "->".
+bool WaitsForALock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string who = " " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(who) != std::string::npos) return true;
+    return false;
+}
+
+// An undo run while a removal moves its files takes back what that removal has moved so far;
+// neither run drops a line of the other's, so the next undo brings back the rest. The test holds
+// the journal's lock from just after the removal's first batch until the undo waits for it too,
+// so that the undo comes between the removal's batches however long each program takes to start.
 TEST_F(KilledRemoval, AnUndoBesideARemovalDropsNoLineOfIt)
 {
-    const int rounds = int(EnvNumber("VL_KILL_ROUNDS", 20) / 5);
-    constexpr int kFiles = 2000;
-    Reset(kFiles);
-    const Clock::duration scan = TimeOf({fixture.string()}), whole = TimeOf(RemoveArguments());
-    ASSERT_EQ(Finish(Start({"--undo-last"})), 0);
-    std::uniform_int_distribution<int64_t> after(0, std::max<int64_t>((whole - scan).count(), 1));
-
+    const int rounds = int(std::max<uint64_t>(EnvNumber("VL_KILL_ROUNDS", kRounds) / 5, 2));
     int overlapped = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         Reset(kFiles);
-        const pid_t removal = Start(RemoveArguments());
-        // The undo starts once the removal has recorded its first move, or a while after.
-        std::optional<int> removalExit;
-        while (!fs::exists(journal.Path()) || fs::file_size(journal.Path()) == 0) {
-            int status = 0;
-            if (::waitpid(removal, &status, WNOHANG) == removal) {
-                removalExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                break;
-            }
+        pid_t removal = 0;
+        ASSERT_TRUE(StartAndWaitForWork(RemoveArguments(), removal)) << "the removal moved nothing";
+        fs::create_directories(fs::path(journal.Path()).parent_path());
+        const int lock = ::open(journal.LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        const pid_t undo = Start({"--undo-last"});
+        int status = 0;
+        bool undoEnded = false;
+        while (!undoEnded && !WaitsForALock(undo)) {
+            undoEnded = ::waitpid(undo, &status, WNOHANG) == undo;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        std::this_thread::sleep_for(Clock::duration(after(random)));
-        EXPECT_LE(Finish(Start({"--undo-last"})), 1);
-        EXPECT_EQ(removalExit ? *removalExit : Finish(removal), 0);
+        ::flock(lock, LOCK_UN);
+        ::close(lock);
+        EXPECT_LE(undoEnded ? (WIFEXITED(status) ? WEXITSTATUS(status) : -1) : Finish(undo), 1);
+        EXPECT_EQ(Finish(removal), 0);
 
         // Every file that is not back is in the Trash with its line.
         const std::vector<fs::path> missing = Missing();
@@ -248,7 +304,7 @@ TEST_F(KilledRemoval, AnUndoBesideARemovalDropsNoLineOfIt)
         ExpectAllBack(std::nullopt, "after the next undo");
         if (HasFailure()) return;
     }
-    EXPECT_GT(overlapped, 0) << "no undo ran in the middle of a removal";
+    EXPECT_GT(overlapped, 0) << "no undo came between the removal's batches";
 }
 
 } // namespace
