@@ -193,6 +193,35 @@ TEST_F(Vlscan, RemoveTrashesExactlyTheDeleteTaggedFilesAndKeepsLockedOnes)
     EXPECT_EQ(undo.err, "vlscan: There is no removal to the Trash to undo.\n");
 }
 
+// Between a removal and its undo the folder of a removed file was replaced by a link to another
+// folder: --undo-last does not write through it, and the file waits in the Trash with its record
+// until the folder is a folder again.
+TEST_F(Vlscan, UndoLastDoesNotFollowALinkPlantedInPlaceOfAFolder)
+{
+    ASSERT_EQ(Run("--remove --yes " + Quoted(fixture.string())).code, 0);
+    const fs::path documents = home.Home() / "Documents", trash = home.Home() / ".local/share/Trash";
+    vl::test::TestHome::WriteFile(documents / "letter.txt", "mine");
+    fs::remove_all(fixture / "sub");
+    fs::create_directory_symlink(documents, fixture / "sub");
+
+    Result undo = Run("--undo-last");
+    EXPECT_EQ(undo.code, 1) << undo.err;
+    EXPECT_EQ(undo.out, "Velmora Professional has put back 4 files where they were.\n\n" +
+                            (fixture / "sub/deep.TMP").string() +
+                            " was not put back: a folder on its way has been replaced by a symbolic link since; it "
+                            "stays in the Trash.\n");
+    EXPECT_FALSE(fs::exists(documents / "deep.TMP"));
+    EXPECT_EQ(ReadText(trash / "files/deep.TMP"), "yy");
+    EXPECT_TRUE(fs::exists(trash / "info/deep.TMP.trashinfo"));
+    EXPECT_EQ(ReadText(fixture / "a.tmp"), std::string(100, 'x'));
+
+    fs::remove(fixture / "sub");
+    undo = Run("--undo-last");
+    EXPECT_EQ(undo.code, 0) << undo.out << undo.err;
+    EXPECT_EQ(ReadText(fixture / "sub/deep.TMP"), "yy");
+    EXPECT_TRUE(fs::is_empty(trash / "files"));
+}
+
 // A program folder the user cannot write (here root gives up the rights to ignore permission
 // bits for the child) keeps no list: the lock and exclusion lists live in the user's data folder.
 TEST_F(Vlscan, ReadOnlyProgramFolderKeepsItsListsInTheUserDataFolder)
