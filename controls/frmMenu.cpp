@@ -194,11 +194,15 @@ void frmMenu::mouseReleaseEvent(QMouseEvent* event)
 void frmMenu::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
+    if (!event->isAutoRepeat()) pressedKeys_.insert(event->key());
 }
 
 void frmMenu::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->isAutoRepeat()) return;
+    // A key released here that was pressed before the popup opened is not the popup's: the
+    // access key that opened the menu ("E" of Alt+E) would otherwise choose the item it marks.
+    if (!pressedKeys_.remove(event->key())) return;
     emit KeyReleased(event->key(), event->text());
 }
 

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 #include "controls/Export.h"
@@ -83,6 +84,7 @@ private:
     MenuColors colors_;
     QImage backdrop_;
     int highlighted_ = -1;
+    QSet<int> pressedKeys_;   // pressed while the popup was open, not yet released
 };
 
 } // namespace orlunde

@@ -15,6 +15,7 @@
 
 #include "ReportWindowFixture.h"
 #include "controls/Btn.h"
+#include "controls/Caption.h"
 #include "controls/Pie.h"
 #include "kernel/Pictures.h"
 #include "report/DetailsPanel.h"
@@ -299,6 +300,57 @@ private slots:
                           details->SafetyTreeView()->visualItemRect(scan).center());
         QCOMPARE(details->SafetyTitle()->text(), QStringLiteral("Temporary File"));
         QCOMPARE(details->SafetyInfo()->toPlainText(), QStringLiteral("Left behind.\n\nBy programs."));
+    }
+
+    void accessKeysOpenTheirMenuAndNothingElse_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("header");
+        for (const char* entry : {"free", "scan", "category", "root"})
+            for (const int header : {ReportMenuBar::File, ReportMenuBar::Edit, ReportMenuBar::Help})
+                QTest::newRow(qPrintable(QStringLiteral("%1, header %2").arg(QLatin1String(entry)).arg(header)))
+                    << QString::fromLatin1(entry) << header;
+    }
+    void accessKeysOpenTheirMenuAndNothingElse()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, header);
+        ReportWindowFixture f;
+        // Every tool offered, so that no item of a menu is greyed: an item whose access key is
+        // the heading's ("&Edit File Lock List", "&Help") could be chosen by it.
+        f.host.tools = ~ReportTools(0);
+        f.Open();
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        ClickEntry(*f.window, f.EntryOf(entry));
+        ReportMenuBar* bar = f.window->Menus();
+        const QChar key = orlunde::ParseCaption(bar->MenuHeader().Item(header)->Caption).AccessKey();
+        QVERIFY(!key.isNull());
+
+        // As the keyboard delivers Alt+key: the press to the window, the release to the popup
+        // the press has opened by then.
+        QTest::keyPress(static_cast<QWidget*>(nullptr), Qt::Key(key.toUpper().unicode()), Qt::AltModifier);
+        QCOMPARE(bar->OpenHeader(), header);
+        QTest::keyRelease(static_cast<QWidget*>(nullptr), char(key.toLower().unicode()), Qt::AltModifier);
+        QCOMPARE(bar->OpenMenus().size(), 1);
+        QCOMPARE(bar->OpenHeader(), header);
+        QVERIFY2(f.host.opened.isEmpty(), qPrintable(f.host.opened.join(u',')));
+        QVERIFY2(f.desktop.calls.isEmpty(), qPrintable(f.desktop.calls.join(u',')));
+        QCOMPARE(f.host.abouts + f.host.wizards + f.host.shutDowns, 0);
+        QVERIFY(f.messages.presenter.shown.empty());
+        QStringList shown, menu;
+        for (const orlunde::PopupRow& row : bar->OpenMenus().first()->Layout().rows) shown << row.shown;
+        for (const MenuEntry& e : bar->Shown())
+            if (e.parentKey.empty()) {
+                const QString caption = QString::fromStdString(e.caption).section(u'\t', 0, 0);
+                menu << (e.caption == kSeparator ? QString() : orlunde::ParseCaption(caption).shown);
+            }
+        QCOMPARE(shown, menu);
+        QVERIFY(menu.size() >= 3);
+
+        // Keys pressed once the popup is up are its own.
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        QVERIFY(bar->OpenMenus().isEmpty());
     }
 
     void theDriveTabShowsItsDrive()
