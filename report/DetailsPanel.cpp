@@ -112,8 +112,8 @@ QWidget* DetailsPanel::MakePropertiesPage()
     grid->setVerticalSpacing(3);
     for (int f = 0; f < PropertyCount; ++f) {
         grid->addWidget(CaptionLabel(QString::fromLatin1(kPropertyCaptions[f]), page), f, 0, Qt::AlignTop);
-        properties_[f] = ValueLabel(page);
-        properties_[f]->setWordWrap(true);
+        // Paths and names can be of any length: each stays on its line, elided in the middle.
+        properties_[f] = new ElidedLabel(page);
         if (f == TypeOfFile) {
             auto* type = new QHBoxLayout;
             typePicture_ = PictureBox(32, page);

@@ -21,7 +21,10 @@
 namespace vl::report {
 
 ReportScene::ReportScene(const QString& state, const QString& art)
-    : state_(state), fixture_(vl::SuitePicture(QStringLiteral("report-1")))
+    : state_(state),
+      fixture_(vl::SuitePicture(QStringLiteral("report-1")), state.endsWith(QLatin1String("-long"))
+                                                                  ? ReportWindowFixture::Names::Long
+                                                                  : ReportWindowFixture::Names::Short)
 {
     ReportWindowFixture& f = fixture_;
     for (const char* icon : {"temporary", "logs", "default"}) {
@@ -42,11 +45,14 @@ ReportScene::ReportScene(const QString& state, const QString& art)
     f.Open();
     f.report.SetTagOf(f.EntryOf("deleted"), kTagDelete, false);
     f.report.ToggleLock(f.report.Tree().PositionOf(f.EntryOf("locked")));
-    const QMap<QString, QString> entries{{"category", "category"}, {"scan", "scan"},      {"problem", "small"},
-                                         {"properties", "small"},  {"wizard", "small"},   {"legend", "small"},
-                                         {"editmenu", "small"},    {"filemenu", "small"}, {"helpmenu", "small"}};
+    const QMap<QString, QString> entries{{"category", "category"},     {"scan", "scan"},
+                                         {"problem", "small"},         {"properties", "small"},
+                                         {"properties-long", "small"}, {"properties-log", "locked"},
+                                         {"wizard", "small"},          {"legend", "small"},
+                                         {"editmenu", "small"},        {"filemenu", "small"},
+                                         {"helpmenu", "small"}};
     if (entries.contains(state)) f.window->Select(f.EntryOf(entries[state]));
-    const int tab = state == QLatin1String("properties") ? 1 : state == QLatin1String("wizard") ? 2 : -1;
+    const int tab = state.startsWith(QLatin1String("properties")) ? 1 : state == QLatin1String("wizard") ? 2 : -1;
     if (tab >= 0) emit f.window->Details()->Tabs()->tabBarClicked(tab);
     f.window->Tree()->expandAll();
 

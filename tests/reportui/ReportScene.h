@@ -3,7 +3,8 @@
 // opens over it. report_shots shows it for looking at by hand; the build renders the launcher's
 // tutorial pictures from it, so both show the window as it really is.
 //
-//   the report:       cover|root|category|scan|problem|properties|wizard|legend
+//   the report:       cover|root|category|scan|problem|properties|properties-long|properties-log|
+//                     wizard|legend
 //   with a menu open: editmenu|filemenu|helpmenu (OpenMenu once the window is on screen)
 //   a tool window:    tagwizard|tagwizard-advanced|tagwizard-attributes|tagwizard-search|find|locklist
 

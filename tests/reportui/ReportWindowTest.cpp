@@ -3,6 +3,7 @@
 // model under building, tagging and removal.
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -17,8 +19,10 @@
 #include "controls/Btn.h"
 #include "controls/Caption.h"
 #include "controls/Pie.h"
+#include "kernel/Helpers.h"
 #include "kernel/Pictures.h"
 #include "report/DetailsPanel.h"
+#include "report/PanelLook.h"
 #include "report/ReportMenuBar.h"
 #include "report/ReportStatusBar.h"
 #include "report/ResultsPanel.h"
@@ -351,6 +355,57 @@ private slots:
         // Keys pressed once the popup is up are its own.
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
         QVERIFY(bar->OpenMenus().isEmpty());
+    }
+
+    void longNamesStayInTheirColumn()
+    {
+        ReportWindowFixture f({}, ReportWindowFixture::Names::Long);
+        f.Open();
+        DetailsPanel* details = f.window->Details();
+        ClickEntry(*f.window, f.EntryOf("small"));
+        QTest::mouseClick(details->Tabs(), Qt::LeftButton, Qt::NoModifier, details->Tabs()->tabRect(1).center());
+        QCOMPARE(details->ShownPage(), int(DetailsPanel::Properties));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);   // laid out, as on screen
+        const std::string path = f.report.Tree()[f.EntryOf("small")].text;
+        const struct {
+            DetailsPanel::PropertyField field;
+            QString whole;
+        } values[] = {{DetailsPanel::FileName, QString::fromStdString(FileNameOf(path))},
+                      {DetailsPanel::Location, QString::fromStdString(FolderOf(path))}};
+        for (const auto& v : values) {
+            auto* label = dynamic_cast<ElidedLabel*>(details->Property(v.field));
+            QVERIFY(label);
+            QCOMPARE(label->text(), v.whole);
+            // Shown elided in the middle, within its width: both ends of the value stay.
+            const QString shown = label->ShownText();
+            QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+            QCOMPARE(shown.left(3), v.whole.left(3));
+            QCOMPARE(shown.right(3), v.whole.right(3));
+            QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+            QVERIFY(label->height() >= label->fontMetrics().height());
+            // The whole value for a reader and in the tool tip.
+            QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), v.whole);
+            QHelpEvent help(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+            QCoreApplication::sendEvent(label, &help);
+            QTRY_COMPARE(QToolTip::text(), v.whole);
+            QToolTip::hideText();
+        }
+        // A short value shows whole and needs no tool tip.
+        auto* size = dynamic_cast<ElidedLabel*>(details->Property(DetailsPanel::FileSize));
+        QCOMPARE(size->ShownText(), size->text());
+
+        // No text is drawn over another or past the page.
+        QWidget* page = details->Property(DetailsPanel::FileName)->parentWidget();
+        QList<QRect> boxes;
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->isWindow() || !label->isVisibleTo(page) || (label->text().isEmpty() && label->pixmap().isNull()))
+                continue;   // a tool tip is a window of its own
+            const QRect box(label->mapTo(page, QPoint(0, 0)), label->size());
+            QVERIFY2(page->rect().contains(box), qPrintable(label->text()));
+            for (const QRect& other : std::as_const(boxes)) QVERIFY2(!other.intersects(box), qPrintable(label->text()));
+            boxes << box;
+        }
+        QVERIFY(boxes.size() >= 14);   // seven captions, seven values
     }
 
     void theDriveTabShowsItsDrive()
