@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -406,6 +407,39 @@ private slots:
             boxes << box;
         }
         QVERIFY(boxes.size() >= 14);   // seven captions, seven values
+    }
+
+    void typeOfFileFromTheMimeDatabaseWhateverTheIcon()
+    {
+        // A desktop theme without the log type's own icon, with the generic icon of text files.
+        ReportWindowFixture f;
+        const std::filesystem::path theme = f.home.Home() / ".icons" / "Plain";
+        vl::test::TestHome::WriteFile(theme / "index.theme", "[Icon Theme]\nName=Plain\nDirectories=16x16/mimetypes\n\n"
+                                                             "[16x16/mimetypes]\nSize=16\nType=Fixed\n");
+        std::filesystem::create_directories(theme / "16x16/mimetypes");
+        QImage red(16, 16, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(QString::fromStdString((theme / "16x16/mimetypes/text-x-generic.png").string())));
+        const QString desktopTheme = QIcon::themeName();
+        QIcon::setThemeName(QStringLiteral("Plain"));
+        const QMimeType log = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.log"), QMimeDatabase::MatchExtension);
+        QCOMPARE(log.genericIconName(), QStringLiteral("text-x-generic"));
+
+        f.Open();
+        DetailsPanel* details = f.window->Details();
+        ClickEntry(*f.window, f.EntryOf("locked"));
+        QTest::mouseClick(details->Tabs(), Qt::LeftButton, Qt::NoModifier, details->Tabs()->tabRect(1).center());
+        QCOMPARE(details->Property(DetailsPanel::TypeOfFile)->text(), log.comment());
+        const QImage shown = details->TypePicture()->pixmap().toImage();
+        QCOMPARE(shown.pixelColor(shown.rect().center()), QColor(Qt::red));
+
+        // Without any picture for it the type is still named, beside the report's file picture.
+        std::filesystem::remove(theme / "16x16/mimetypes/text-x-generic.png");
+        ClickEntry(*f.window, f.EntryOf("deleted"));
+        QCOMPARE(details->Property(DetailsPanel::TypeOfFile)->text(), log.comment());
+        QCOMPARE(details->TypePicture()->pixmap().toImage(),
+                 SuitePicture(QStringLiteral("report-file")).pixmap(32, 32).toImage());
+        QIcon::setThemeName(desktopTheme);
     }
 
     void theDriveTabShowsItsDrive()
