@@ -27,6 +27,8 @@ ReportScene::ReportScene(const QString& state, const QString& art)
                                                                   : ReportWindowFixture::Names::Short)
 {
     ReportWindowFixture& f = fixture_;
+    // The program offers all its tools: no item is greyed for want of its window.
+    f.host.tools = ~ReportTools(0);
     for (const char* icon : {"temporary", "logs", "default"}) {
         QFile file(art + QLatin1Char('/') + QString::fromLatin1(icon) + QStringLiteral(".ico"));
         if (!file.open(QIODevice::ReadOnly)) continue;
@@ -99,8 +101,8 @@ QList<orlunde::frmMenu*> ReportScene::OpenMenu()
     if (!headers.contains(state_)) return {};
     const int header = headers[state_];
     ReportMenuBar* bar = Window().Menus();
-    const QPoint at = bar->mapToGlobal(QPoint(bar->HeaderLabelRect(header).left() - 6, kMenuBarHeight));
-    emit bar->MenuHeaderClick(header, at.x(), at.y());
+    // As a click on the header: the header lit, its popup below it.
+    bar->PressHeader(header);
     if (bar->OpenMenus().isEmpty()) return {};
     // The pointer rests on the File menu's third row (its submenu opens) or on the Help menu's
     // tutorial.
