@@ -11,7 +11,7 @@ bool Fits(FindCandidates candidates, int16_t picture)
 {
     switch (candidates) {
     case FindCandidates::DeleteTags: return picture == kPictureDelete;
-    case FindCandidates::FreeTags: return picture > 10;
+    case FindCandidates::FreeTags: return IsFreeTag(picture);
     case FindCandidates::FreeAndDeleteTags: break;
     }
     return picture != kPictureLock;

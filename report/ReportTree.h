@@ -42,6 +42,9 @@ enum Picture : int16_t {
     kPictureSafe = 13,
 };
 
+// A Free tag is shown by its safety band's picture (critical, caution or safe).
+inline constexpr bool IsFreeTag(int16_t picture) { return picture >= kPictureCritical; }
+
 struct ReportEntry {
     std::string key;              // unique in the tree
     std::string text;             // a file entry's full path

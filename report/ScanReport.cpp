@@ -14,12 +14,8 @@ namespace vl::report {
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
-struct BulkSpec {
+// What a bulk command asks, and which entries it changes to which tag.
+struct BulkRule {
     const char* title;
     const char* question;
     uint32_t tag;
@@ -27,7 +23,7 @@ struct BulkSpec {
     int code;
 };
 
-BulkSpec SpecOf(BulkCommand command)
+BulkRule RuleOf(BulkCommand command)
 {
     switch (command) {
     case BulkCommand::DeleteTagAll:
@@ -73,10 +69,10 @@ int16_t ScanReport::KindOf(EntryId id) const
 {
     if (!tree_.IsLive(id)) return kItemUnknown;
     const std::string_view key = tree_.KeyOf(id);
-    if (StartsWith(key, "fil")) return kItemFile;
-    if (StartsWith(key, "cat")) return kItemCategory;
-    if (StartsWith(key, "scn")) return kItemScan;
-    if (StartsWith(key, "keyALL")) return kItemRoot;
+    if (key.starts_with("fil")) return kItemFile;
+    if (key.starts_with("cat")) return kItemCategory;
+    if (key.starts_with("scn")) return kItemScan;
+    if (key.starts_with("keyALL")) return kItemRoot;
     return kItemUnknown;
 }
 
@@ -127,7 +123,7 @@ std::optional<platform::FoundFile> ScanReport::FoundFileOf(EntryId id) const
     const ReportEntry& entry = tree_[id];
     if (entry.anchor == 0 || entry.anchor >= anchors_.size()) return std::nullopt;
     const Anchor& anchor = anchors_[entry.anchor];
-    if (!StartsWith(entry.text, anchor.windowsPath)) return std::nullopt;
+    if (!entry.text.starts_with(anchor.windowsPath)) return std::nullopt;
     // Below its anchor a found path holds the exact names the walk listed, so the host path
     // follows from the text without looking anything up.
     std::string relative = entry.text.substr(anchor.windowsPath.size());
@@ -204,7 +200,7 @@ void ScanReport::RecolourFileEntries()
     tree_.LockUpdates();
     for (EntryId id = tree_.First(); id != kNoEntry; id = tree_.NextAfter(id)) {
         const ReportEntry& e = tree_[id];
-        if (e.picture <= 10 || KindOf(id) != kItemFile) continue;
+        if (!IsFreeTag(e.picture) || KindOf(id) != kItemFile) continue;
         const int percent = CachedPercent(e.key);
         if (percent < 0) continue;
         const int16_t band = GetFileTagImage(percent, settings_);
@@ -322,8 +318,8 @@ bool ScanReport::RunBulkCommand(BulkCommand command, int32_t position)
     const EntryId scope = tree_.AtPosition(position);
     const int16_t kind = KindOf(scope);
     if (kind != kItemCategory && kind != kItemScan) return false;
-    const BulkSpec spec = SpecOf(command);
-    if (!messages_.AskQuestion(std::string(spec.question) + "\r\n\r\n" + tree_[scope].text, spec.title, spec.tag))
+    const BulkRule rule = RuleOf(command);
+    if (!messages_.AskQuestion(std::string(rule.question) + "\r\n\r\n" + tree_[scope].text, rule.title, rule.tag))
         return false;
 
     if (view_) view_->BusyPointer(true);
@@ -331,17 +327,17 @@ bool ScanReport::RunBulkCommand(BulkCommand command, int32_t position)
     for (EntryId id = tree_.First(); id != kNoEntry; id = tree_.NextAfter(id)) {
         if (KindOf(id) != kItemFile || !IsUnder(id, scope)) continue;
         const int16_t picture = tree_[id].picture;
-        const bool fits = spec.onFree ? picture > 10 : picture == kPictureDelete;
-        if (!fits || (spec.code == kTagDelete && !IsRemovable(id))) continue;
+        const bool fits = rule.onFree ? IsFreeTag(picture) : picture == kPictureDelete;
+        if (!fits || (rule.code == kTagDelete && !IsRemovable(id))) continue;
         try {
-            SetTagOf(id, spec.code, true);
+            SetTagOf(id, rule.code, true);
         } catch (const std::exception&) {
             // One entry that cannot be changed does not stop the others.
         }
     }
     tree_.UnlockUpdates();
     RefreshSummary();
-    if (spec.code == kTagLock) WriteLockList();
+    if (rule.code == kTagLock) WriteLockList();
     if (view_) view_->BusyPointer(false);
     return true;
 }

@@ -111,7 +111,7 @@ bool TagWizardSearch::Begin(const TagWizardChoices& c)
         const int p = CachedPercent(tree[id].key);
         const int16_t picture = tree[id].picture;
         int code = 0;
-        if (picture > 10) {
+        if (IsFreeTag(picture)) {
             if (p >= settings_.DeleteTag) {
                 if (report_.IsRemovable(id)) code = kTagDelete;
             } else if (c.IsLock && p <= c.LockTag) {
