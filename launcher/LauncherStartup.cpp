@@ -97,15 +97,11 @@ void RemoveInstallation(LauncherContext& context, Messages& messages)
 
 bool StartKernel(const Folders& folders, reports::ProcessStarter& starter, Messages& messages)
 {
-    auto host = platform::Drives::Get().ToHost(folders.AppFolder);
-    if (host) {
-        while (host->size() > 1 && host->back() == '/') host->pop_back();
-        const std::string program =
-            (*host == "/" ? std::string() : *host) + "/" + platform::HostProgramName("vlkernel.exe");
-        if (starter.Start(program, {"/VERIFIED"}, *host)) return true;
-    }
+    const auto kernel = platform::SuiteProgramIn(platform::Drives::Get(), folders.AppFolder, "vlkernel.exe");
+    if (kernel && starter.Start(kernel->program, {"/VERIFIED"}, kernel->folder)) return true;
     // A program folder on no drive cannot be reached: the system's text for a missing file.
-    messages.ShowMessage(KernelNotStartedText(host ? starter.FailureText() : std::strerror(ENOENT)), "Critical Error", 0);
+    messages.ShowMessage(KernelNotStartedText(kernel ? starter.FailureText() : std::strerror(ENOENT)), "Critical Error",
+                         0);
     return false;
 }
 

@@ -150,6 +150,18 @@ std::string HostProgramName(std::string_view windowsFileName)
     return std::string(windowsFileName);
 }
 
+std::optional<SuiteProgram> SuiteProgramIn(const Drives& drives, std::string_view windowsAppFolder,
+                                           std::string_view windowsFileName)
+{
+    std::string folder(windowsAppFolder);
+    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    auto host = drives.ToHost(folder);
+    if (!host) return std::nullopt;
+    while (host->size() > 1 && host->back() == '/') host->pop_back();
+    std::string program = (*host == "/" ? std::string() : *host) + "/" + HostProgramName(windowsFileName);
+    return SuiteProgram{std::move(*host), std::move(program)};
+}
+
 std::optional<int> StartProgram(const std::string& hostProgram, const std::vector<std::string>& arguments,
                                 const std::string& hostWorkingFolder, int* error)
 {

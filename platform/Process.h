@@ -9,8 +9,19 @@
 
 namespace vl::platform {
 
+class Drives;
+
 // "QUENLO.EXE" -> "quenlo", "zlibvl.dll" -> "zlibvl.so"; other names unchanged.
 std::string HostProgramName(std::string_view windowsFileName);
+
+// A program of the suite in the program folder, as host paths: the folder (the working folder
+// it starts in) and the program. No value when the folder lies on no drive of the map.
+struct SuiteProgram {
+    std::string folder;
+    std::string program;
+};
+std::optional<SuiteProgram> SuiteProgramIn(const Drives& drives, std::string_view windowsAppFolder,
+                                           std::string_view windowsFileName);
 
 // Starts a program detached, in the given working folder (host paths); its process id,
 // or no value when it could not be started (then `error`, when given, holds the reason's

@@ -58,11 +58,8 @@ void ReportCommands::Help()
 
 void ReportCommands::QuickTutorial()
 {
-    const auto folder = HostPath(folders_.AppFolder);
-    if (folder) {
-        const std::string program = *folder + (folder->back() == '/' ? "" : "/") + platform::HostProgramName("vlpro.exe");
-        if (desktop_.StartProgram(program, {"/TUTOR"}, *folder)) return;
-    }
+    const auto launcher = platform::SuiteProgramIn(platform::Drives::Get(), folders_.AppFolder, "vlpro.exe");
+    if (launcher && desktop_.StartProgram(launcher->program, {"/TUTOR"}, launcher->folder)) return;
     messages_.ShowMessage("There was a critical problem starting the tutorial.", "", 0);
 }
 

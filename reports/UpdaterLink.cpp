@@ -114,17 +114,14 @@ bool UpdaterLink::Start(const std::vector<std::string>& arguments)
 
 std::optional<int> UpdaterLink::StartUpdater(const std::vector<std::string>& arguments, std::string& problem)
 {
-    const std::string name = platform::HostProgramName("quenlo.exe");
-    auto folder = platform::Drives::Get().ToHost(WithTrailingBackslash(folders_.AppFolder));
+    const auto updater = platform::SuiteProgramIn(platform::Drives::Get(), folders_.AppFolder, "quenlo.exe");
     std::optional<int> process;
-    if (folder) {
-        while (folder->size() > 1 && folder->back() == '/') folder->pop_back();
-        process = hooks_.starter.Start((*folder == "/" ? std::string() : *folder) + "/" + name, arguments, *folder);
-    }
+    if (updater) process = hooks_.starter.Start(updater->program, arguments, updater->folder);
     // A program folder on no drive cannot be reached: the system's text for a missing file.
     if (!process)
-        problem = "The file " + name + " could not be started.  The system returned the error:\r\n\r\n" +
-                  (folder ? hooks_.starter.FailureText() : std::string(std::strerror(ENOENT)));
+        problem = "The file " + platform::HostProgramName("quenlo.exe") +
+                  " could not be started.  The system returned the error:\r\n\r\n" +
+                  (updater ? hooks_.starter.FailureText() : std::string(std::strerror(ENOENT)));
     return process;
 }
 
