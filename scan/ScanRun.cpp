@@ -641,7 +641,7 @@ bool ScanRun::FileTypeScan()
                 const FoundFacts* facts = file.Facts();
                 const std::optional<uint64_t> size = facts ? std::optional<uint64_t>(facts->size) : std::nullopt;
                 // A dropped entry has the last entry moved into its place, which is examined next.
-                if (AddFound(folder.text, int16_t(claim), name, i, true, size, file.Id(), facts) == AddResult::Dropped)
+                if (AddFound({folder.text, name, int16_t(claim), i, true, size, file.Id(), facts}) == AddResult::Dropped)
                     --i;
             }
             finished = !c_.pacing.Cancelled();
@@ -665,39 +665,36 @@ ScanRun::AddResult ScanRun::ListAddItem(std::string_view strFolder, int16_t intR
     const std::optional<uint64_t> size = known ? platform::HostFileSize(walk.HostPath(position)) : std::nullopt;
     platform::FileId id;
     if (!sameEntry || !platform::HostFileId(walk.HostPath(position), id)) id = {};
-    return AddFound(strFolder, intReason, strFilename, position, sameEntry, size, id, nullptr);
+    return AddFound({strFolder, strFilename, intReason, position, sameEntry, size, id, nullptr});
 }
 
-ScanRun::AddResult ScanRun::AddFound(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
-                                     int32_t position, bool sameEntry, std::optional<uint64_t> size,
-                                     platform::FileId id, const FoundFacts* facts)
+ScanRun::AddResult ScanRun::AddFound(const Candidate& found)
 {
     AddResult result = AddResult::NotRecorded;
     addStep_ = 0;
     Guard(
         c_.crash, "ListAddItem",
-        [&] { result = AddFoundSteps(strFolder, intReason, strFilename, position, sameEntry, size, id, facts); },
+        [&] { result = AddFoundSteps(found); },
         [&](ErrorRecord& r) {
             r.line = addStep_;
-            r.value1 = std::string(strFolder) + std::string(strFilename);
-            r.value2 = std::to_string(intReason);
+            r.value1 = std::string(found.folder) + std::string(found.name);
+            r.value2 = std::to_string(found.reason);
             r.value3 = std::to_string(c_.results.Found.FoundCount());
         });
     return result;
 }
 
-ScanRun::AddResult ScanRun::AddFoundSteps(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
-                                          int32_t position, bool sameEntry, std::optional<uint64_t> size,
-                                          platform::FileId id, const FoundFacts* facts)
+ScanRun::AddResult ScanRun::AddFoundSteps(const Candidate& found)
 {
+    const int32_t position = found.position;
     addStep_ = 1;
     ScanResults& results = c_.results;
     WalkList& walk = results.Walk;
     const bool known = position >= 1 && position <= walk.WalkCount();
-    if (!size) {
+    if (!found.size) {
         addStep_ = 2;
         const std::string path = known ? walk.WalkFolder(position) + std::string(walk.WalkName(position))
-                                       : std::string(strFolder) + std::string(strFilename);
+                                       : std::string(found.folder) + std::string(found.name);
         c_.messages.ShowMessage("The following file has been removed since the database was created:\n\n" + path +
                                     "\n\nVelmora Professional will now ignore this file.",
                                 "File no long available", 4);
@@ -707,10 +704,10 @@ ScanRun::AddResult ScanRun::AddFoundSteps(std::string_view strFolder, int16_t in
     }
 
     addStep_ = 3;
-    const int drive = results.DriveIndexOf(strFolder);
+    const int drive = results.DriveIndexOf(found.folder);
     if (drive == 0) {
         addStep_ = 4;
-        c_.messages.ShowMessage("Unable to determine drive type for path of " + std::string(strFolder) + " with " +
+        c_.messages.ShowMessage("Unable to determine drive type for path of " + std::string(found.folder) + " with " +
                                     std::to_string(results.DriveCount) + " drive(s).",
                                 "Runtime Error", 3);
         return AddResult::NotRecorded;
@@ -719,23 +716,23 @@ ScanRun::AddResult ScanRun::AddFoundSteps(std::string_view strFolder, int16_t in
     addStep_ = 5;
     for (DriveInfo* d : {&results.DriveTable[size_t(drive)], &results.DriveTable[0]}) {
         d->WasteFiles += 1;
-        d->WasteBytes += double(*size);
+        d->WasteBytes += double(*found.size);
     }
     ++detectedCount_;
-    detectedBytes_ += double(*size);
+    detectedBytes_ += double(*found.size);
     c_.pacing.MarkLabelsStale();
 
     addStep_ = 6;
     // The walk entry's own folder and name when they are the ones given, so nothing is stored twice.
-    if (sameEntry && facts) {
-        results.Found.Add(walk.FolderId(position), walk.NameRefOf(position), intReason, id, *facts);
-    } else if (sameEntry) {
-        results.Found.Add(walk.FolderId(position), walk.NameRefOf(position), intReason, id);
+    if (found.sameEntry && found.facts) {
+        results.Found.Add(walk.FolderId(position), walk.NameRefOf(position), found.reason, found.id, *found.facts);
+    } else if (found.sameEntry) {
+        results.Found.Add(walk.FolderId(position), walk.NameRefOf(position), found.reason, found.id);
     } else {
         // A file the walk did not list as given: no record of where it lies on the host.
         PathStore& paths = results.Paths();
-        const PathStore::FolderId folder = paths.AddRoot(strFolder, std::string());
-        results.Found.Add(folder, paths.AddName(strFilename), intReason, platform::FileId{});
+        const PathStore::FolderId folder = paths.AddRoot(found.folder, std::string());
+        results.Found.Add(folder, paths.AddName(found.name), found.reason, platform::FileId{});
     }
     addStep_ = 7;
     return AddResult::Recorded;

@@ -139,16 +139,24 @@ private:
                         int depth);
     bool IsExcludedFolder(std::string_view folderPath) const;
     bool IsExcludedFile(std::string_view name) const;
-    AddResult AddFound(std::string_view strFolder, int16_t intReason, std::string_view strFilename, int32_t position,
-                       bool sameEntry, std::optional<uint64_t> size, platform::FileId id, const FoundFacts* facts);
+    // One file a scan claimed, on its way into the found list.
+    struct Candidate {
+        std::string_view folder;        // Windows-style, ending in "\"
+        std::string_view name;
+        int16_t reason = 0;             // the claiming scan
+        int32_t position = 0;           // in the walk list; outside 1..WalkCount() when unknown
+        bool sameEntry = false;         // the walk entry at `position` is this very file
+        std::optional<uint64_t> size;   // no value: the file is gone or cannot be read
+        platform::FileId id;
+        const FoundFacts* facts = nullptr;
+    };
+    AddResult AddFound(const Candidate& found);
     bool TidyUp();
     void EndCancelled();
     CompletedScan MakeCompletedScan() const;
     void InitScanSteps(bool doQuickScan);
     Outcome StartScanSteps();
-    AddResult AddFoundSteps(std::string_view strFolder, int16_t intReason, std::string_view strFilename,
-                            int32_t position, bool sameEntry, std::optional<uint64_t> size, platform::FileId id,
-                            const FoundFacts* facts);
+    AddResult AddFoundSteps(const Candidate& found);
 
     ScanRunContext c_;
     ProgressState progress_;
