@@ -390,7 +390,7 @@ void CSocketMaster::RecvDataToBuffer()
         return;
     }
     if (n == 0) {
-        WndProc(socket_, kSocketMessage, socket_, FD_CLOSE);
+        Notify(FD_CLOSE, 0);
         return;
     }
     receiveBuffer_.append(chunk.data(), size_t(n));
@@ -400,9 +400,11 @@ void CSocketMaster::RecvDataToBuffer()
 
 void CSocketMaster::WndProc(long /*handle*/, unsigned message, long /*wParam*/, long lParam)
 {
-    if (message != kSocketMessage) return;
-    const int event = int(lParam & 0xFFFF);
-    const long error = (lParam >> 16) & 0xFFFF;
+    if (message == kSocketMessage) Notify(int(lParam & 0xFFFF), (lParam >> 16) & 0xFFFF);
+}
+
+void CSocketMaster::Notify(int event, long error)
+{
     if (error != 0) {
         state_ = sckError;
         UpdateWatches();

@@ -128,8 +128,11 @@ public:
     void Listen();
     void Accept(long requestID);
 
-    // Entry point of the dispatcher only.
+    // A socket message as a window procedure receives it: the event in the low word of lParam,
+    // the error in the high word. The dispatcher itself calls Notify.
     void WndProc(long handle, unsigned message, long wParam, long lParam);
+    // Readiness of the socket, or the error that ended its wait; the dispatcher's entry point.
+    void Notify(int event, long error);
     void LookupFinished(long handle, long error, uint32_t address);
 
     // Used by the dispatcher for accepted connections.

@@ -127,7 +127,7 @@ void modSocketMaster::OnReadable(int socket)
             error = int(WinsockErrorFromErrno(errno));
         }
     }
-    owner->WndProc(socket, kSocketMessage, socket, long(event) | (long(error) << 16));
+    owner->Notify(event, long(error));
 }
 
 void modSocketMaster::OnWritable(int socket)
@@ -139,9 +139,9 @@ void modSocketMaster::OnWritable(int socket)
         socklen_t size = sizeof code;
         if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &code, &size) != 0) code = errno;
         const long error = code ? WinsockErrorFromErrno(code) : 0;
-        owner->WndProc(socket, kSocketMessage, socket, long(FD_CONNECT) | (error << 16));
+        owner->Notify(FD_CONNECT, error);
     } else {
-        owner->WndProc(socket, kSocketMessage, socket, long(FD_WRITE));
+        owner->Notify(FD_WRITE, 0);
     }
 }
 
