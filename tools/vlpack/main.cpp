@@ -25,6 +25,7 @@
 #include <zlib.h>
 
 #include "pack/PackFormat.h"
+#include "platform/Text.h"
 
 namespace fs = std::filesystem;
 using vl::kMaxInflatedEntry;
@@ -66,17 +67,10 @@ std::optional<std::string> ReadFile(const fs::path& path)
     return bytes.str();
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool IsPictureFile(const fs::path& path)
 {
     static const std::set<std::string> kinds = {".png", ".bmp", ".jpg", ".jpeg", ".gif"};
-    return kinds.count(Lower(path.extension().string())) != 0;
+    return kinds.count(vl::ToLower(path.extension().string())) != 0;
 }
 
 std::string Little(uint32_t value, int width)
@@ -132,7 +126,7 @@ bool AddEntry(std::vector<Entry>& entries, std::string name, const fs::path& pat
         return false;
     }
     for (const Entry& e : entries)
-        if (Lower(e.name) == Lower(name)) {
+        if (vl::ToLower(e.name) == vl::ToLower(name)) {
             std::cerr << "vlpack: entry \"" << name << "\" given twice (names ignore case)\n";
             return false;
         }
@@ -335,13 +329,13 @@ int Extract(const fs::path& path, const fs::path& folder, const std::vector<std:
     std::error_code ec;
     fs::create_directories(folder, ec);
     std::set<std::string> wanted, missing;
-    for (const std::string& n : names) wanted.insert(Lower(n));
+    for (const std::string& n : names) wanted.insert(vl::ToLower(n));
     missing = wanted;
     int status = 0;
     uint64_t budget = kMaxInflatedPack;
     for (const StoredEntry& e : *entries) {
-        if (!wanted.empty() && !wanted.count(Lower(e.name))) continue;
-        missing.erase(Lower(e.name));
+        if (!wanted.empty() && !wanted.count(vl::ToLower(e.name))) continue;
+        missing.erase(vl::ToLower(e.name));
         if (!SafeFileName(e.name)) {
             std::cerr << "vlpack: entry name \"" << e.name << "\" is no plain file name; skipped\n";
             status = 1;
