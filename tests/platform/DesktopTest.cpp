@@ -10,9 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include "platform/Desktop.h"
@@ -45,20 +43,19 @@ private:
     bool had_ = false;
 };
 
-std::string ReadAll(const fs::path& path)
+// A stand-in program's script that records with `printf` into `out`. It writes beside `out`
+// and renames, so the file appears only once it is whole.
+std::string RecordingScript(const std::string& printf_args, const fs::path& out)
 {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const std::string part = out.string() + ".part";
+    return "#!/bin/sh\nprintf " + printf_args + " > '" + part + "' && mv '" + part + "' '" + out.string() + "'\n";
 }
 
-// Waits for a file that a started program writes.
+// Waits for the file a started program records (RecordingScript): once it is there, it is whole.
 std::string WaitForFile(const fs::path& path)
 {
     for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return ReadAll(path);
+    return test::TestHome::ReadFile(path);
 }
 
 // A test home whose system folders are its own too, so the machine's entries stay out.
@@ -151,7 +148,7 @@ TEST_F(DesktopTest, TheTextEditorGetsTheFileAsOneArgument)
     // Any file is opened in the editor of text/plain, whatever its own type.
     const fs::path script = home.Root() / "bin/fake-editor";
     const fs::path out = home.Root() / "editor-args";
-    test::TestHome::WriteFile(script, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + out.string() + "'\n");
+    test::TestHome::WriteFile(script, RecordingScript("'%s|' \"$@\"", out));
     fs::permissions(script, fs::perms::owner_all);
     Entry(UserApps() / "fake.desktop", "\"" + script.string() + "\" --line 1 %f", "MimeType=text/plain;\n");
     const fs::path file = home.Root() / "odd name; $(touch pwned).png";
@@ -201,7 +198,7 @@ TEST_F(DesktopTest, TheFileManagerShowsTheFileOrTheFolderOpens)
     // The opener of the fallback is a stand-in that records its argument.
     const fs::path bin = home.Root() / "bin";
     const fs::path out = home.Root() / "opened";
-    test::TestHome::WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + out.string() + "'\n");
+    test::TestHome::WriteFile(bin / "xdg-open", RecordingScript("'%s' \"$1\"", out));
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     const ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
 

@@ -26,12 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class FileSystemTest : public ::testing::Test {
 protected:
     test::TestHome home;
@@ -192,13 +186,13 @@ TEST_F(FileSystemTest, ProbeRenameNeverReplacesAFile)
     std::string error;
     EXPECT_FALSE(RenameNoReplace("C:\\a.dat", "C:\\B.DAT", &error));
     EXPECT_EQ(error, SystemErrorText(EEXIST));
-    EXPECT_EQ(Slurp(a), "first");
-    EXPECT_EQ(Slurp(b), "second");
+    EXPECT_EQ(test::TestHome::ReadFile(a), "first");
+    EXPECT_EQ(test::TestHome::ReadFile(b), "second");
 
     ASSERT_TRUE(RenameNoReplace("C:\\a.dat", "C:\\probe.tmp"));
     EXPECT_FALSE(fs::exists(a));
     ASSERT_TRUE(RenameNoReplace("C:\\probe.tmp", "C:\\a.dat"));
-    EXPECT_EQ(Slurp(a), "first");
+    EXPECT_EQ(test::TestHome::ReadFile(a), "first");
     EXPECT_FALSE(RenameNoReplace("C:\\missing", "C:\\x", &error));
     EXPECT_EQ(error, SystemErrorText(ENOENT));
 }
@@ -247,7 +241,7 @@ TEST_F(FileSystemTest, WriteWholeFileReplacesAtomically)
     std::ifstream reader(target, std::ios::binary);   // opened before the write
 
     ASSERT_TRUE(WriteWholeFile("C:\\SETTINGS.INI", "new"));
-    EXPECT_EQ(Slurp(target), "new");
+    EXPECT_EQ(test::TestHome::ReadFile(target), "new");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "old contents")
         << "the old file must be replaced, not rewritten in place";
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
@@ -270,7 +264,7 @@ TEST_F(FileSystemTest, WriteWholeFileKeepsTheOldFileWhenTheDiskIsFull)
 
     EXPECT_FALSE(written);
     EXPECT_EQ(error, SystemErrorText(EFBIG));
-    EXPECT_EQ(Slurp(target), "keep me");
+    EXPECT_EQ(test::TestHome::ReadFile(target), "keep me");
     EXPECT_EQ(std::distance(fs::directory_iterator(c), fs::directory_iterator()), 1) << "the temporary file is removed";
     EXPECT_FALSE(WriteWholeFile("C:\\no folder\\x.txt", "x", &error));
     EXPECT_EQ(error, SystemErrorText(ENOENT));

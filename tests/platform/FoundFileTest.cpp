@@ -12,12 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Content(const fs::path& p)
-{
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // What happens to "walk/sub/X.log" between the scan and the removal, and what reaching it then
 // must say. In no case may anything but the found file be reachable for deletion.
 TEST(FoundFiles, ReachOnlyTheFileThatWasFound)
@@ -95,9 +89,9 @@ TEST(FoundFiles, ReachOnlyTheFileThatWasFound)
         } else {
             EXPECT_EQ(DeleteFound(handle), ENOENT) << "nothing to act on";
         }
-        EXPECT_EQ(Content(elsewhere / "X.log"), "precious");
+        EXPECT_EQ(test::TestHome::ReadFile(elsewhere / "X.log"), "precious");
         if (fs::exists(walk / "sub/x.log")) {
-            EXPECT_EQ(Content(walk / "sub/x.log"), "sibling");
+            EXPECT_EQ(test::TestHome::ReadFile(walk / "sub/x.log"), "sibling");
         }
     }
 }

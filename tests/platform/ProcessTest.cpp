@@ -34,12 +34,6 @@ bool WaitFor(Condition&& condition, std::chrono::milliseconds limit = 10s)
     return true;
 }
 
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(Process, HostProgramNames)
 {
     const struct {
@@ -118,7 +112,7 @@ TEST(Process, StartedProgramRunsDetachedInItsFolderAndIsReaped)
     const auto quick = StartProgram("/bin/sh", {"-c", "pwd > out.txt"}, folder.string());
     ASSERT_TRUE(quick);
     EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(*quick); })) << "a finished child must not linger as a zombie";
-    EXPECT_EQ(Slurp(folder / "out.txt"), fs::canonical(folder).string() + "\n");
+    EXPECT_EQ(test::TestHome::ReadFile(folder / "out.txt"), fs::canonical(folder).string() + "\n");
 
     const auto sleeper = StartProgram("sleep", {"30"}, "");
     ASSERT_TRUE(sleeper);
@@ -192,7 +186,7 @@ TEST_F(HelperTest, SoundPlaysTheHostFileOfAnExistingPath)
     PlaySoundAsync("Q:\\ding.wav");
     PlaySoundAsync("c:\\MEDIA\\ding.WAV");
     ASSERT_TRUE(WaitFor([&] { return fs::exists(log) && fs::file_size(log) > 0; }));
-    EXPECT_EQ(Slurp(log), sound.string() + "\n");
+    EXPECT_EQ(test::TestHome::ReadFile(log), sound.string() + "\n");
 
     const fs::path preferred = Recorder("pw-play");
     PlaySoundAsync("C:\\Media\\Ding.wav");
@@ -206,8 +200,8 @@ TEST_F(HelperTest, OpenDefaultPassesHostPathsAndAddresses)
     ASSERT_TRUE(OpenDefault("C:\\reports"));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(log); }));
     ASSERT_TRUE(OpenDefault("https://example.invalid/help"));
-    ASSERT_TRUE(WaitFor([&] { return Slurp(log).find("https") != std::string::npos; }));
-    EXPECT_EQ(Slurp(log), (c / "Reports").string() + "\nhttps://example.invalid/help\n");
+    ASSERT_TRUE(WaitFor([&] { return test::TestHome::ReadFile(log).find("https") != std::string::npos; }));
+    EXPECT_EQ(test::TestHome::ReadFile(log), (c / "Reports").string() + "\nhttps://example.invalid/help\n");
     EXPECT_FALSE(OpenDefault("Q:\\nowhere"));
 
     setenv("PATH", bin_.c_str(), 1);

@@ -12,38 +12,20 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <zlib.h>
 
+#include "Deflated.h"
 #include "HttpTestServer.h"
 #include "QtApp.h"
 #include "support/TestHome.h"
 #include "updater/TaskFile.h"
 
 using namespace vl::updater;
+using vl::test::Deflated;
 using vl::test::HttpTestServer;
 using vl::test::ServedResponse;
 using vl::test::TestHome;
 
 namespace {
-
-std::string Read(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary | std::ios::ate);
-    std::string bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    return bytes;
-}
-
-std::string Deflated(const std::string& data)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-              uLong(data.size()), 9);
-    out.resize(size);
-    return out;
-}
 
 class QuenloEndToEnd : public ::testing::Test {
 protected:
@@ -175,10 +157,10 @@ TEST_F(QuenloEndToEnd, DownloadsAndInstallsRawZlibAndVersionGatedEntries)
 
     EXPECT_EQ(Run(t, {"/E", "install.qnl"}), 0) << output;
     EXPECT_TRUE(Transcript().empty()) << Transcript()[0];
-    EXPECT_EQ(Read(prog / "raw.txt"), "raw bytes\r\n");
-    EXPECT_EQ(Read(home.Root() / "tmp" / "large.txt"), large);
-    EXPECT_EQ(Read(prog / "gated.bin"), "newer program");
-    EXPECT_EQ(Read(prog / "same.bin"), Read(prog / "quenlo")) << "not older: left alone";
+    EXPECT_EQ(TestHome::ReadFile(prog / "raw.txt"), "raw bytes\r\n");
+    EXPECT_EQ(TestHome::ReadFile(home.Root() / "tmp" / "large.txt"), large);
+    EXPECT_EQ(TestHome::ReadFile(prog / "gated.bin"), "newer program");
+    EXPECT_EQ(TestHome::ReadFile(prog / "same.bin"), TestHome::ReadFile(prog / "quenlo")) << "not older: left alone";
     EXPECT_EQ(server.Hits("/same.qnf"), 0);
     EXPECT_TRUE(Started("after.started"));
     EXPECT_FALSE(std::filesystem::exists(prog / "abandon.started"));
@@ -192,7 +174,7 @@ TEST_F(QuenloEndToEnd, FollowsARedirect)
     TaskFile t = Task();
     t.entries = {Entry("/old.qnf", "file.txt")};
     EXPECT_EQ(Run(t, {"/S", "t.qnl"}), 0) << output;
-    EXPECT_EQ(Read(prog / "file.txt"), "redirected");
+    EXPECT_EQ(TestHome::ReadFile(prog / "file.txt"), "redirected");
     EXPECT_EQ(server.Hits("/new/file.qnf"), 1);
 }
 
@@ -234,7 +216,7 @@ TEST_F(QuenloEndToEnd, HeaderSplitOverSeveralBlocks)
     TaskFile t = Task();
     t.entries = {Entry("/f.qnf", "f.txt")};
     EXPECT_EQ(Run(t, {"/E", "t.qnl"}), 0) << output;
-    EXPECT_EQ(Read(prog / "f.txt"), std::string(3000, 's'));
+    EXPECT_EQ(TestHome::ReadFile(prog / "f.txt"), std::string(3000, 's'));
 }
 
 TEST_F(QuenloEndToEnd, PostCarriesTheVariablesFile)

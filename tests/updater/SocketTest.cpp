@@ -92,6 +92,16 @@ protected:
         return true;
     }
 
+    // Connects `s` to the peer on the loopback address and has the peer take the connection.
+    ::testing::AssertionResult Connected(CSocketMaster& s, Peer& peer)
+    {
+        s.Connect("127.0.0.1", std::to_string(peer.port));
+        if (!PumpUntil([&] { return s.state() == sckConnected; }))
+            return ::testing::AssertionFailure() << "not connected, state " << s.state();
+        peer.AcceptClient();
+        return ::testing::AssertionSuccess();
+    }
+
     long RaisedNumber(const std::function<void()>& call)
     {
         try {
@@ -185,9 +195,7 @@ TEST_F(SocketTest, DataInTwoPartsRaisesRunningTotals)
     CSocketMaster s(master);
     Recorder r;
     s.SetEvents(&r);
-    s.Connect("127.0.0.1", std::to_string(peer.port));
-    ASSERT_TRUE(PumpUntil([&] { return s.state() == sckConnected; }));
-    peer.AcceptClient();
+    ASSERT_TRUE(Connected(s, peer));
     peer.Send("hello");
     ASSERT_TRUE(PumpUntil([&] { return !r.arrivals.empty(); }));
     peer.Send(" world!");
@@ -213,9 +221,7 @@ TEST_F(SocketTest, LargeSendReportsProgressAndCompletesOnce)
     CSocketMaster s(master);
     Recorder r;
     s.SetEvents(&r);
-    s.Connect("127.0.0.1", std::to_string(peer.port));
-    ASSERT_TRUE(PumpUntil([&] { return s.state() == sckConnected; }));
-    peer.AcceptClient();
+    ASSERT_TRUE(Connected(s, peer));
     const std::string payload(16 * 1024 * 1024, 'p');
     size_t received = 0;
     std::atomic<bool> go {false};

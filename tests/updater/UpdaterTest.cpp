@@ -7,8 +7,8 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <zlib.h>
 
+#include "Deflated.h"
 #include "HttpTestServer.h"
 #include "support/DiskFull.h"
 #include "UpdaterHarness.h"
@@ -17,21 +17,12 @@
 #include "updater/HttpResponse.h"
 
 using namespace vl::updater;
+using vl::test::Deflated;
 using vl::test::HttpTestServer;
 using vl::test::ServedResponse;
 using vl::test::UpdaterHarness;
 
 namespace {
-
-std::string Deflated(const std::string& data)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-              uLong(data.size()), 9);
-    out.resize(size);
-    return out;
-}
 
 std::string Pattern(size_t size, unsigned seed)
 {
