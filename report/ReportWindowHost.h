@@ -47,7 +47,7 @@ public:
     virtual void ShutDown() = 0;
     // "&About Velmora Professional": the About window (frmSplash in AboutMode).
     virtual void ShowAbout() = 0;
-    // The windows that later parts of the program provide. An item whose tool is not offered
+    // The tools the program hosting the window offers. An item whose tool is not offered
     // stays in its menu, greyed, and its key does nothing.
     virtual ReportTools OfferedTools() const { return 0; }
     // An offered tool's command: Tag Wizard, Find, removal (Delete File / Delete All /

@@ -74,7 +74,7 @@ public:
     void SetUpdater(std::function<reports::UpdaterLink*()> updater) { updater_ = std::move(updater); }
     // Releases every window in the fixed order; ends the process unless `keepRunning`.
     void ShutDown(bool keepRunning);
-    // A window of a later part of the program, released by ShutDown in its place.
+    // A tool window the program opens (Tag Wizard, Find, removal...), released by ShutDown in its place.
     void Register(KernelWindow which, QWidget* window);
     QWidget* Window(KernelWindow which) const;
 

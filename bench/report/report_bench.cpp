@@ -92,7 +92,7 @@ TreeTimes RunTree(int n)
     // The walk changes nothing: the best of five passes.
     t.walk = 1e9;
     for (int pass = 0; pass < 5; ++pass) t.walk = std::min(t.walk, CpuSeconds([&] {
-        // By position, as the description's loops go, and by rows, as a view asks.
+        // By position, as the report's commands walk it, and by rows, as a view asks.
         int64_t sum = 0;
         const report::ReportTree& tree = report.Tree();
         for (int32_t i = 1; i <= tree.Count(); ++i) sum += report.ItemType(i) + tree[tree.AtPosition(i)].picture;

@@ -22,10 +22,10 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// The configuration of the example: three categories, two scans, the second a folder scan
+// A small configuration: three categories, two scans, the second a folder scan
 // with two locations; one walked file of which one was found.
-struct ExampleConfiguration {
-    ExampleConfiguration()
+struct TwoScanConfiguration {
+    TwoScanConfiguration()
     {
         for (const char* name : {"Internet", "System", "Applications"}) {
             Category c;
@@ -103,7 +103,7 @@ struct CrashReportTest : ReportsFixture, ::testing::Test {
         return Lines(updater.starts[0].variables->at(2).second);
     }
 
-    ExampleConfiguration example;
+    TwoScanConfiguration setup;
     ScriptedPrompts prompts;
     FakeClock clock;
     ErrorRecord programRecord;
@@ -122,11 +122,11 @@ std::string LocalShort(time_t t, bool time)
     return text;
 }
 
-TEST_F(CrashReportTest, TheLogOfTheExampleConfigurationLineByLine)
+TEST_F(CrashReportTest, TheLogOfTheTwoScanConfigurationLineByLine)
 {
     prompts.inputs = {"During Scan", "Ran Safe Scan", "", "  ann@example.org ", "Ann"};
     prompts.answers = {true, true};
-    CrashReport report = Make(example.Source(folders));
+    CrashReport report = Make(setup.Source(folders));
     report.ReportCrash(Fault());
 
     const std::vector<std::string> expected = {"<error log>",
@@ -218,7 +218,7 @@ TEST_F(CrashReportTest, TheLogOfTheExampleConfigurationLineByLine)
 
 TEST_F(CrashReportTest, TheLaunchersLogLeavesTheMainProgramsLinesOut)
 {
-    CrashLogSource source = example.Source(folders);
+    CrashLogSource source = setup.Source(folders);
     source.program = ReportingProgram::Launcher;
     source.fileName = "vlpro";
     source.backColour = 0;
@@ -240,7 +240,7 @@ TEST_F(CrashReportTest, TheLaunchersLogLeavesTheMainProgramsLinesOut)
 TEST_F(CrashReportTest, NoToProgramHasCrashedEndsWithoutTheUpdater)
 {
     prompts.answers = {false};
-    CrashReport report = Make(example.Source(folders));
+    CrashReport report = Make(setup.Source(folders));
     report.ReportCrash(Fault());
     EXPECT_EQ(prompts.Titles(), std::vector<std::string>{"ask-error|Program has crashed!"});
     EXPECT_TRUE(prompts.shown.at(0).ends_with("Because the program has become unstable, it will terminate after "
@@ -253,7 +253,7 @@ TEST_F(CrashReportTest, NoToProgramHasCrashedEndsWithoutTheUpdater)
 TEST_F(CrashReportTest, AnEmptyAddressWritesNoContactLinesAndAsksNothingMore)
 {
     prompts.inputs = {"a", "b", "c", "   "};
-    CrashReport report = Make(example.Source(folders));
+    CrashReport report = Make(setup.Source(folders));
     report.ReportCrash(Fault());
     EXPECT_EQ(prompts.Titles(),
               (std::vector<std::string>{"ask-error|Program has crashed!", "tell|Velmora Professional Edition",
@@ -267,7 +267,7 @@ TEST_F(CrashReportTest, AnEmptyAddressWritesNoContactLinesAndAsksNothingMore)
 
 TEST_F(CrashReportTest, TheVariablesFileCarriesTheFourPairsInOrder)
 {
-    CrashReport report = Make(example.Source(folders));
+    CrashReport report = Make(setup.Source(folders));
     report.ReportCrash(Fault());
     ASSERT_EQ(updater.starts.size(), 1u);
     const UpdaterStart& start = updater.starts[0];
@@ -288,7 +288,7 @@ TEST_F(CrashReportTest, AnEarlierRunsFatalSignalIsOfferedOnceAndTheProgramGoesOn
 {
     const std::string path = platform::FatalSignalRecordPath("vlkernel");
     vl::test::TestHome::WriteFile(path, "program=vlkernel\nversion=2.41.13\nsignal=11\nlocation=DirSearch\ntime=0\n");
-    CrashReport report = Make(example.Source(folders));
+    CrashReport report = Make(setup.Source(folders));
     EXPECT_TRUE(report.OfferEarlierCrash(path));
     EXPECT_EQ(prompts.Titles().at(0), "ask-error|Program has crashed!");
     // The question speaks of the run that ended and says that this one carries on.
