@@ -227,7 +227,7 @@ int UndoLast()
         return kErrors;
     }
     std::cout << text << "\n" << std::flush;
-    return undo.notRestored.empty() && undo.journalError.empty() ? kDone : kErrors;
+    return undo.notRestored.empty() && undo.unreadable.empty() && undo.journalError.empty() ? kDone : kErrors;
 }
 
 int Run(Config config)

@@ -100,6 +100,15 @@ function(vl_qtest name)
     FIXTURES_REQUIRED program_folder)
 endfunction()
 
+# A QtTest program once more at twice the scale (QT_SCALE_FACTOR=2), as its windows are seen on
+# a dense screen.
+function(vl_qtest_twice_the_scale name)
+  add_test(NAME ${name}_2x COMMAND ${name})
+  set_tests_properties(${name}_2x PROPERTIES
+    ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2;VL_DIST_DIR=${VL_DIST_DIR};VL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
 function(vl_stage_zlib)
   get_filename_component(real ${ZLIB_LIBRARY} REALPATH)
   string(REGEX REPLACE "\\.so.*$" "" base ${real})

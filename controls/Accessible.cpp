@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QKeySequence>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <mutex>
 
@@ -24,15 +25,23 @@ QString NameOr(const QWidget* widget, const QString& own)
     return widget->accessibleName().isEmpty() ? own : widget->accessibleName();
 }
 
+// The controls' own interfaces all report their place in the desktop's pixels.
+class ControlAccessible : public QAccessibleWidget
+{
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+    QRect rect() const override { return DesktopPixels(widget(), QAccessibleWidget::rect()); }
+};
+
 QString AltKey(QChar key)
 {
     return key.isNull() ? QString() : QKeySequence(Qt::ALT | Qt::Key(key.toUpper().unicode())).toString();
 }
 
-class BtnAccessible : public QAccessibleWidget
+class BtnAccessible : public ControlAccessible
 {
 public:
-    explicit BtnAccessible(Btn* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    explicit BtnAccessible(Btn* button) : ControlAccessible(button, QAccessible::Button) {}
 
     QAccessible::Role role() const override
     {
@@ -92,10 +101,10 @@ private:
     }
 };
 
-class PgsAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+class PgsAccessible : public ControlAccessible, public QAccessibleValueInterface
 {
 public:
-    explicit PgsAccessible(Pgs* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+    explicit PgsAccessible(Pgs* bar) : ControlAccessible(bar, QAccessible::ProgressBar) {}
 
     void* interface_cast(QAccessible::InterfaceType t) override
     {
@@ -125,10 +134,10 @@ private:
     }
 };
 
-class PieAccessible : public QAccessibleWidget
+class PieAccessible : public ControlAccessible
 {
 public:
-    explicit PieAccessible(Pie* pie) : QAccessibleWidget(pie, QAccessible::Chart) {}
+    explicit PieAccessible(Pie* pie) : ControlAccessible(pie, QAccessible::Chart) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -145,10 +154,10 @@ public:
 
 // One check box to the reader: the inner box is the legend entry's own part, so it is not
 // listed twice; it carries the same name for when it has the keyboard focus.
-class PieCheckboxAccessible : public QAccessibleWidget
+class PieCheckboxAccessible : public ControlAccessible
 {
 public:
-    explicit PieCheckboxAccessible(PieCheckbox* entry) : QAccessibleWidget(entry, QAccessible::CheckBox) {}
+    explicit PieCheckboxAccessible(PieCheckbox* entry) : ControlAccessible(entry, QAccessible::CheckBox) {}
 
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
@@ -233,10 +242,9 @@ public:
     QRect rect() const override
     {
         if (!isValid()) return {};
-        if (auto* bar = qobject_cast<MenuBar*>(host_))
-            return QRect(bar->mapToGlobal(bar->HeaderLabelRect(index_ + 1).topLeft()),
-                         bar->HeaderLabelRect(index_ + 1).size());
-        return QRect(host_->mapToGlobal(Row()->rect.topLeft()), Row()->rect.size());
+        auto* bar = qobject_cast<MenuBar*>(host_);
+        const QRect local = bar ? bar->HeaderLabelRect(index_ + 1) : Row()->rect;
+        return DesktopPixels(host_, QRect(host_->mapToGlobal(local.topLeft()), local.size()));
     }
     QAccessible::State state() const override
     {
@@ -316,10 +324,10 @@ private:
 
 // The bar and each popup list their entries as children; the entries' interfaces are kept in
 // Qt's registry for as long as the host's interface lives.
-class MenuHostAccessible : public QAccessibleWidget
+class MenuHostAccessible : public ControlAccessible
 {
 public:
-    MenuHostAccessible(QWidget* host, QAccessible::Role role) : QAccessibleWidget(host, role) {}
+    MenuHostAccessible(QWidget* host, QAccessible::Role role) : ControlAccessible(host, role) {}
     ~MenuHostAccessible() override
     {
         for (QAccessible::Id id : std::as_const(ids_)) QAccessible::deleteAccessibleInterface(id);
@@ -370,6 +378,15 @@ QAccessibleInterface* Factory(const QString& className, QObject* object)
 }
 
 } // namespace
+
+QRect DesktopPixels(const QWidget* widget, const QRect& global)
+{
+    const qreal ratio = widget ? widget->devicePixelRatioF() : 1;
+    if (ratio == 1 || global.isNull()) return global;
+    const QScreen* screen = widget->screen();
+    const QPointF origin = screen ? QPointF(screen->geometry().topLeft()) : QPointF();
+    return QRectF(origin + (QPointF(global.topLeft()) - origin) * ratio, QSizeF(global.size()) * ratio).toAlignedRect();
+}
 
 void InstallAccessibility()
 {

@@ -149,7 +149,9 @@ void MenuBar::paintEvent(QPaintEvent*)
         if (text.keyIndex >= 0 && header->Enabled) {
             const int keyX = label.left() + fm.horizontalAdvance(text.shown.left(text.keyIndex));
             const QString keyChar = text.shown.mid(text.keyIndex, 1);
-            p.setPen(ColorFromRef(accessKeyColor_));
+            // On the highlight the access key takes the highlighted text's colour: the key
+            // colour is chosen for the bar and may vanish on the highlight's dark blue.
+            p.setPen(lit ? front : ColorFromRef(accessKeyColor_));
             p.drawText(keyX, baseline, keyChar);
             p.drawLine(keyX, baseline + 2, keyX + fm.horizontalAdvance(keyChar) - 1, baseline + 2);
         }
@@ -289,16 +291,20 @@ frmMenu* MenuBar::OpenLevel(const QString& parentKey, int level, QPoint at)
 
 QImage MenuBar::Backdrop(const QRect& area) const
 {
+    // In the screen's own pixels, so that a popup at twice the scale is as sharp as the rest.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(area.size()) * ratio).toSize();
     QImage backdrop;
     if (QScreen* screen = QGuiApplication::screenAt(area.topLeft())) {
         const QPixmap behind = screen->grabWindow(0, area.x() - screen->geometry().x(), area.y() - screen->geometry().y(),
                                                   area.width(), area.height());
-        if (!behind.isNull() && behind.size() == area.size()) backdrop = behind.toImage();
+        if (!behind.isNull() && behind.size() == pixels) backdrop = behind.toImage();
     }
     if (backdrop.isNull()) {
-        backdrop = QImage(area.size(), QImage::Format_RGB32);
+        backdrop = QImage(pixels, QImage::Format_RGB32);
         backdrop.fill(ColorFromRef(menuBackColor_));
     }
+    backdrop.setDevicePixelRatio(ratio);
     // Popups closed a moment ago may still be on the screen until the windows under them have
     // repainted, so our own windows are drawn in afresh: the host window, then the open levels.
     QList<QWidget*> own{window()};

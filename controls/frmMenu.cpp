@@ -11,6 +11,7 @@
 
 #include "controls/Canvas.h"
 #include "controls/Caption.h"
+#include "controls/Contrast.h"
 
 namespace orlunde {
 
@@ -20,6 +21,13 @@ constexpr int kBorder = 1;
 constexpr int kArrowColumn = 14;
 constexpr int kShortcutGap = 20;
 constexpr int kSeparatorHeight = 7;
+// The look: what lies behind shows through, softened, under the menu's colour at this alpha
+// at the least; the veil thickens wherever a row's text would otherwise lose its contrast.
+constexpr int kVeilAlpha = 225;
+constexpr double kFrostRadius = 3;   // logical pixels
+// A greyed row keeps more than the readable ratio against the menu's own colour, so that a
+// thin veil over a busy background can still carry it.
+constexpr double kGreyedContrast = 6;
 
 int ButtonNumber(Qt::MouseButton button)
 {
@@ -30,6 +38,52 @@ int TextLeft(const PopupRow& row, MenuStyles style)
 {
     if (row.narrow) return 3;
     return style == MenuStyles::BigMenu ? 32 : 16;
+}
+
+// One pass of a box blur along the rows, or the columns, of an RGB32 image.
+QImage BoxBlur(const QImage& source, int radius, bool columns)
+{
+    QImage out(source.size(), QImage::Format_RGB32);
+    const int lines = columns ? source.width() : source.height();
+    const int length = columns ? source.height() : source.width();
+    auto in = [&](int line, int at) {
+        at = std::clamp(at, 0, length - 1);
+        const int x = columns ? line : at, y = columns ? at : line;
+        return reinterpret_cast<const QRgb*>(source.constScanLine(y))[x];
+    };
+    const int span = 2 * radius + 1;
+    for (int line = 0; line < lines; ++line) {
+        int sum[3] = {0, 0, 0};
+        auto add = [&](int at, int sign) {
+            const QRgb p = in(line, at);
+            sum[0] += sign * qRed(p);
+            sum[1] += sign * qGreen(p);
+            sum[2] += sign * qBlue(p);
+        };
+        for (int at = -radius; at <= radius; ++at) add(at, 1);
+        for (int at = 0; at < length; ++at) {
+            const int x = columns ? line : at, y = columns ? at : line;
+            reinterpret_cast<QRgb*>(out.scanLine(y))[x] = qRgb(sum[0] / span, sum[1] / span, sum[2] / span);
+            add(at - radius, -1);
+            add(at + radius + 1, 1);
+        }
+    }
+    return out;
+}
+
+// What lies behind, softened so that its texts do not read through the rows.
+QImage Frosted(const QImage& behind, int radius)
+{
+    QImage image = behind.convertToFormat(QImage::Format_RGB32);
+    if (radius <= 0 || image.isNull()) return image;
+    // Two rounds of box blurs come close to a Gaussian.
+    for (int round = 0; round < 2; ++round) image = BoxBlur(BoxBlur(image, radius, false), radius, true);
+    return image;
+}
+
+QRect DevicePixels(const QRect& logical, qreal ratio)
+{
+    return QRectF(QPointF(logical.topLeft()) * ratio, QSizeF(logical.size()) * ratio).toAlignedRect();
 }
 
 } // namespace
@@ -88,7 +142,8 @@ PopupLayout LayoutPopup(const clsMenuItem& items, const QString& parentKey, Menu
 frmMenu::frmMenu(QWidget* owner, const QString& key, int index, MenuStyles style, PopupLayout layout,
                  MenuColors colors)
     : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), MenuKey(key),
-      MenuIndex(index), Style(style), layout_(std::move(layout)), colors_(colors)
+      MenuIndex(index), Style(style), layout_(std::move(layout)), colors_(colors),
+      greyedInk_(MutedInk(colors.text, colors.back, kGreyedContrast))
 {
     InstallAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -107,6 +162,34 @@ int frmMenu::RowAt(QPoint local) const
     return -1;
 }
 
+void frmMenu::SetBackdrop(const QImage& behind)
+{
+    background_ = QImage();
+    if (behind.isNull()) return;
+    const qreal ratio = behind.devicePixelRatio();
+    QImage frosted = Frosted(behind, qRound(kFrostRadius * ratio));
+    // One veil for the whole popup, as thick as its most exposed row needs.
+    int alpha = kVeilAlpha;
+    for (const PopupRow& row : std::as_const(layout_.rows)) {
+        if (row.separator) continue;
+        alpha = VeilAlpha(frosted, DevicePixels(row.rect, ratio), colors_.back, {RowInk(row, false)}, alpha,
+                          kReadableContrast);
+    }
+    for (int y = 0; y < frosted.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(frosted.scanLine(y));
+        for (int x = 0; x < frosted.width(); ++x) line[x] = Veiled(line[x], colors_.back, alpha);
+    }
+    frosted.setDevicePixelRatio(ratio);
+    background_ = frosted;
+    update();
+}
+
+QColor frmMenu::RowInk(const PopupRow& row, bool lit) const
+{
+    if (!row.enabled) return greyedInk_;
+    return lit ? colors_.textInvert : colors_.text;
+}
+
 void frmMenu::SetHighlighted(int row)
 {
     if (row == highlighted_) return;
@@ -117,17 +200,12 @@ void frmMenu::SetHighlighted(int row)
 void frmMenu::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    // The screen behind shows faintly through the menu's own colour.
-    if (!backdrop_.isNull()) {
-        p.drawImage(0, 0, backdrop_);
-        QColor veil = colors_.back;
-        veil.setAlpha(210);
-        p.fillRect(rect(), veil);
-    } else {
-        p.fillRect(rect(), colors_.back);
-    }
-    p.setPen(colors_.text);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (!background_.isNull()) p.drawImage(0, 0, background_);
+    else p.fillRect(rect(), colors_.back);
+    // The frame, filled rather than stroked: at any scale it stays outside the rows.
+    for (const QRect& side : {QRect(0, 0, width(), kBorder), QRect(0, height() - kBorder, width(), kBorder),
+                              QRect(0, 0, kBorder, height()), QRect(width() - kBorder, 0, kBorder, height())})
+        p.fillRect(side, colors_.text);
 
     const QFontMetrics fm(font());
     const FacePictures& faces = Faces();
@@ -142,8 +220,7 @@ void frmMenu::paintEvent(QPaintEvent*)
         }
         const bool lit = i == highlighted_;
         if (lit) p.fillRect(row.rect, colors_.text);
-        QColor textColor = lit ? colors_.textInvert : colors_.text;
-        if (!row.enabled) textColor = QColor(128, 128, 128);
+        const QColor textColor = RowInk(row, lit);
 
         if (row.ticked) {
             p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -194,11 +271,15 @@ void frmMenu::mouseReleaseEvent(QMouseEvent* event)
 void frmMenu::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
+    if (!event->isAutoRepeat()) pressedKeys_.insert(event->key());
 }
 
 void frmMenu::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->isAutoRepeat()) return;
+    // A key released here that was pressed before the popup opened is not the popup's: the
+    // access key that opened the menu ("E" of Alt+E) would otherwise choose the item it marks.
+    if (!pressedKeys_.remove(event->key())) return;
     emit KeyReleased(event->key(), event->text());
 }
 

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 #include "controls/Export.h"
@@ -59,8 +60,11 @@ public:
     int RowAt(QPoint local) const;
     int Highlighted() const { return highlighted_; }
     void SetHighlighted(int row);
-    // The screen content behind the popup, blended into its background.
-    void SetBackdrop(const QImage& behind) { backdrop_ = behind; }
+    // The screen content behind the popup (at the screen's pixel ratio), blended into its
+    // background: softened, and veiled so that every row's text keeps a readable contrast.
+    void SetBackdrop(const QImage& behind);
+    // The colour a row's text is drawn in, highlighted or not.
+    QColor RowInk(const PopupRow& row, bool lit) const;
 
 signals:
     void MouseMoved(QPoint global);
@@ -81,8 +85,10 @@ protected:
 private:
     PopupLayout layout_;
     MenuColors colors_;
-    QImage backdrop_;
+    QColor greyedInk_;
+    QImage background_;   // the backdrop as drawn: softened and veiled
     int highlighted_ = -1;
+    QSet<int> pressedKeys_;   // pressed while the popup was open, not yet released
 };
 
 } // namespace orlunde

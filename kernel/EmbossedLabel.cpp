@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <mutex>
 
+#include "controls/Accessible.h"
+
 namespace vl {
 namespace {
 
@@ -19,6 +21,7 @@ public:
         if (t == QAccessible::Name) return static_cast<EmbossedLabel*>(widget())->text();
         return QAccessibleWidget::text(t);
     }
+    QRect rect() const override { return orlunde::DesktopPixels(widget(), QAccessibleWidget::rect()); }
 };
 
 QAccessibleInterface* EmbossedLabelFactory(const QString&, QObject* object)

@@ -7,6 +7,7 @@
 #include <QPalette>
 
 #include "platform/Drives.h"
+#include "platform/IconTheme.h"
 
 namespace vl {
 
@@ -62,10 +63,24 @@ QIcon IconOf(const IconSource& source)
 {
     switch (source.kind) {
     case IconSource::Kind::File: return IconFile(source.name, source.index);
-    case IconSource::Kind::ThemeIcon: return QIcon::fromTheme(QString::fromStdString(source.name));
+    case IconSource::Kind::ThemeIcon: return ThemeIcon({source.name});
     case IconSource::Kind::SystemIconSet: return SuitePicture(QStringLiteral("drive-%1").arg(source.index));
     }
     return {};
+}
+
+QIcon ThemeIcon(const std::vector<std::string>& names)
+{
+    // The desktop's theme as the platform reports it; without one, the theme every desktop has.
+    QString theme = QIcon::themeName();
+    if (theme.isEmpty()) theme = QIcon::fallbackThemeName();
+    QIcon icon;
+    const auto files = platform::FindThemeIcon(names, theme.toStdString(), platform::IconBaseFolders());
+    for (const platform::ThemeIconFile& file : files) {
+        const QSize size = file.scalable || file.size <= 0 ? QSize() : QSize(file.size, file.size);
+        icon.addFile(QString::fromStdString(file.path), size);
+    }
+    return icon;
 }
 
 QIcon ShowFileIcon(std::string_view source, std::optional<int> index, std::string_view systemFolder,

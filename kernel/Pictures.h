@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernel/Helpers.h"
 
@@ -20,6 +21,9 @@ QIcon SuitePicture(const QString& name);
 
 // The icon of a source found by FindFileIcon; null when nothing could be drawn from it.
 QIcon IconOf(const IconSource& source);
+// The first of `names` in the desktop's icon theme, looked for as the desktop looks
+// (platform/IconTheme.h); null when no theme has any of them.
+QIcon ThemeIcon(const std::vector<std::string>& names);
 // ShowFileIcon: the source ("file,index", a theme icon name, "shell32.dll,8") looked up in the
 // system and Windows folders; null when nothing was drawn.
 QIcon ShowFileIcon(std::string_view source, std::optional<int> index, std::string_view systemFolder,

@@ -145,7 +145,7 @@ LaunchOutcome LauncherStartup::Steps(std::string_view commandLine, const std::st
     }
 
     Folders& folders = context_.folders;
-    folders.AppFolder = ProgramFolderPath(programHostFolder);
+    folders.AppFolder = platform::ProgramFolderOf(programHostFolder).value_or(std::string());
     folders.DataFolder = platform::DataFolderOf(programHostFolder).value_or(folders.AppFolder);
     if (PrepareSystemFolders(folders, hooks_.startup) != StartupOutcome::Ready) return LaunchOutcome::Ended;
     if (folders.AppFolder.empty() || !PathExists(folders.AppFolder + "vlpro.pak")) {

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <mutex>
 
+#include "controls/Accessible.h"
 #include "controls/Canvas.h"
 #include "kernel/EmbossedLabel.h"
 #include "kernel/Pictures.h"
@@ -103,6 +104,7 @@ public:
         QTimer::singleShot(0, button, [button] { button->PressWithoutPointer(); });
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    QRect rect() const override { return orlunde::DesktopPixels(widget(), QAccessibleWidget::rect()); }
 
 private:
     PictureButton* Button() const { return static_cast<PictureButton*>(widget()); }

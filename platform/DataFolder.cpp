@@ -33,6 +33,11 @@ std::string DataHostFolder(const std::string& hostProgramFolder)
     return folder;
 }
 
+std::optional<std::string> ProgramFolderOf(const std::string& hostProgramFolder)
+{
+    return Drives::Get().WindowsFolderOf(hostProgramFolder);
+}
+
 std::optional<std::string> DataFolderOf(const std::string& hostProgramFolder)
 {
     return Drives::Get().WindowsFolderOf(DataHostFolder(hostProgramFolder));

@@ -26,7 +26,13 @@ bool ProgramFolderWritable(const std::string& hostProgramFolder);
 // the XDG one is created when it is missing.
 std::string DataHostFolder(const std::string& hostProgramFolder);
 
-// The same folder as the suite names it (Windows-style, ending in "\"), on a lent letter when
+// The program folder as the suite names it (Windows-style, ending in "\"): its path on the
+// drive it lies on, or a lent letter of its own when it lies on none; no value when no letter is
+// free. Every program of the suite names its folder with this one function, so the launcher,
+// the main program, vlscan and the updater agree on where the program folder is.
+std::optional<std::string> ProgramFolderOf(const std::string& hostProgramFolder);
+
+// The data folder as the suite names it (Windows-style, ending in "\"), on a lent letter when
 // it lies on no drive; no value when no letter is free.
 std::optional<std::string> DataFolderOf(const std::string& hostProgramFolder);
 

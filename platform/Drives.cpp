@@ -272,7 +272,7 @@ void Drives::Reload()
     tempHost_ = FolderSetting("Temp").value_or(StripTrailingSlash(tmp && *tmp ? tmp : "/tmp"));
 }
 
-char Drives::Lend(const std::string& hostFolder, unsigned type)
+char Drives::Lend(const std::string& hostFolder)
 {
     std::string root = StripTrailingSlash(hostFolder);
     for (const Drive& d : lent_)
@@ -282,7 +282,7 @@ char Drives::Lend(const std::string& hostFolder, unsigned type)
         Drive d;
         d.letter = letter;
         d.hostRoot = root;
-        d.type = type;
+        d.type = DRIVE_FOLDER;
         // The file system the folder lies on.
         for (const Mount& m : ReadMounts())
             if (Under(root, m.point) || m.point == "/") d.fsType = m.fsType;

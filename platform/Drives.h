@@ -26,6 +26,11 @@ enum DriveType : unsigned {
     DRIVE_REMOTE = 4,
     DRIVE_CDROM = 5,
     DRIVE_RAMDISK = 6,
+    // A host folder that is a drive of its own (a lent letter, or a mapped folder given this
+    // type). It is reached when it is asked for by its letter or its folder, and is never one of
+    // the local drives: "%localdrives%", "All Local Hard Disk Drives" and the search of the disks
+    // all take fixed drives only.
+    DRIVE_FOLDER = 7,
 };
 
 struct Drive {
@@ -60,9 +65,11 @@ public:
 
     // Lends the highest free letter to a host folder for the life of the process (a folder
     // given on the command line is scanned as a drive of its own; a program folder outside
-    // every drive still gets a Windows-style path). A folder already lent keeps its letter.
+    // every drive still gets a Windows-style path). A lent letter is a DRIVE_FOLDER, whatever
+    // the folder lies on: the program folder must never be walked as a local disk, and a folder
+    // the user named is scanned because it was named. A folder already lent keeps its letter.
     // 0 when no letter is free.
-    char Lend(const std::string& hostFolder, unsigned type = DRIVE_FIXED);
+    char Lend(const std::string& hostFolder);
     // The Windows-style path of a host folder (absolute, links resolved): its path on the drive
     // it lies on ("/home/ann/Downloads" -> "C:\home\ann\Downloads\"), so whatever the suite
     // keeps under that drive's paths applies to it; only a folder on no drive borrows a letter

@@ -65,6 +65,37 @@ int OpenBeneath(int at, const std::string& path)
 #endif
 }
 
+// The folders of `below` one after another from `at`, never through a link; with `create`, a
+// missing one is made first. The open last folder, or -1 with the state of the refused one.
+int OpenNameByName(int at, std::string_view below, bool create, FoundState& state, int& error)
+{
+    const int start = at;
+    size_t begin = 0;
+    while (begin < below.size()) {
+        size_t end = below.find('/', begin);
+        if (end == std::string_view::npos) end = below.size();
+        const std::string part(below.substr(begin, end - begin));
+        int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        bool made = true;
+        if (next < 0 && errno == ENOENT && create) {
+            made = mkdirat(at, part.c_str(), 0700) == 0 || errno == EEXIST;
+            if (made) next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0) {
+            const int openError = errno;
+            state = made ? Classify(at, part, openError, error) : FoundState::Unreachable;
+            if (!made) error = openError;
+            if (at != start) close(at);
+            return -1;
+        }
+        if (at != start) close(at);
+        at = next;
+        begin = end + 1;
+    }
+    state = FoundState::Same;
+    return at == start ? fcntl(start, F_DUPFD_CLOEXEC, 0) : at;
+}
+
 } // namespace
 
 bool RecordFoundFile(const std::string& anchor, const std::string& relative, FoundFile& out)
@@ -134,24 +165,9 @@ FoundState FoundFiles::OpenFolder(std::string_view folder, int& error)
     std::string below(folder);
     int fd = below.empty() ? fcntl(anchorFd_, F_DUPFD_CLOEXEC, 0) : OpenBeneath(anchorFd_, below);
     if (fd < 0 && !below.empty()) {
-        int at = anchorFd_;
-        size_t start = 0;
-        while (start < below.size()) {
-            size_t end = below.find('/', start);
-            if (end == std::string::npos) end = below.size();
-            const std::string part = below.substr(start, end - start);
-            const int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0) {
-                const int openError = errno;
-                const FoundState state = Classify(at, part, openError, error);
-                if (at != anchorFd_) close(at);
-                return state;
-            }
-            if (at != anchorFd_) close(at);
-            at = next;
-            start = end + 1;
-        }
-        fd = at;
+        FoundState state = FoundState::Same;
+        fd = OpenNameByName(anchorFd_, below, false, state, error);
+        if (fd < 0) return state;
     }
     if (fd < 0) {
         error = errno;
@@ -180,8 +196,8 @@ FoundHandle FoundFiles::Open(const FoundFile& file)
 
     std::string name = slash == std::string::npos ? file.relative : file.relative.substr(slash + 1);
     struct statx sx {};
-    if (statx(folderFd_, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_INO | STATX_MNT_ID, &sx) !=
-        0) {
+    if (statx(folderFd_, name.c_str(), AT_SYMLINK_NOFOLLOW,
+              STATX_TYPE | STATX_SIZE | STATX_INO | STATX_MNT_ID | STATX_BTIME, &sx) != 0) {
         handle.error = errno;
         handle.state = errno == ENOENT ? FoundState::Gone : FoundState::Unreachable;
         return handle;
@@ -196,6 +212,8 @@ FoundHandle FoundFiles::Open(const FoundFile& file)
     handle.folder = folderFd_;
     handle.name = std::move(name);
     handle.size = S_ISREG(sx.stx_mode) ? uint64_t(sx.stx_size) : 0;
+    if (sx.stx_mask & STATX_BTIME)
+        handle.birthTime = uint64_t(sx.stx_btime.tv_sec) * 1000000000u + uint64_t(sx.stx_btime.tv_nsec);
     handle.mountKnown = (sx.stx_mask & STATX_MNT_ID) && (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
                         !(sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     if (handle.mountKnown) handle.mountId = sx.stx_mnt_id;
@@ -222,6 +240,36 @@ int DeleteFound(const FoundHandle& handle)
 {
     if (handle.state != FoundState::Same || handle.folder < 0) return ENOENT;
     return unlinkat(handle.folder, handle.name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+FoundState OpenRecordedFolder(const std::string& path, bool create, int& fd, int& error)
+{
+    fd = -1;
+    const size_t first = path.find_first_not_of('/');
+    if (path.empty() || path.front() != '/') {
+        error = EINVAL;
+        return FoundState::Unreachable;
+    }
+    const int root = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        error = errno;
+        return FoundState::Unreachable;
+    }
+    const std::string below = first == std::string::npos ? std::string() : path.substr(first);
+    if (!below.empty() && !PlainRelative(below)) {
+        close(root);
+        error = EINVAL;
+        return FoundState::Unreachable;
+    }
+    if (below.empty()) {
+        fd = root;
+        return FoundState::Same;
+    }
+    FoundState state = FoundState::Same;
+    fd = OpenBeneath(root, below);
+    if (fd < 0) fd = OpenNameByName(root, below, create, state, error);
+    close(root);
+    return state;
 }
 
 } // namespace vl::platform

@@ -45,6 +45,9 @@ struct FoundHandle {
     int folder = -1;        // the folder holding it, open; valid until the next Open
     std::string name;       // its exact name in that folder
     uint64_t size = 0;      // length of a regular file, else 0
+    // Its birth time in nanoseconds where the file system keeps one (else 0): a rename keeps it
+    // and no write changes it, so it tells the file from a newcomer that took its inode number.
+    uint64_t birthTime = 0;
     // The id of the mount that holds it, when the kernel says so and the file is not itself the
     // root of a mount (its device is the found file's own).
     bool mountKnown = false;
@@ -82,5 +85,13 @@ private:
 
 // Unlinks the handle's file from its folder: 0 or the errno of the failure.
 int DeleteFound(const FoundHandle& handle);
+
+// Opens a folder by an absolute host path that was recorded with its links resolved (a trashed
+// file's original folder), the way FoundFiles reaches the folders below an anchor: from "/",
+// following no link at all, name by name where one call cannot do it (so a path longer than
+// PATH_MAX is reached too). A link on the way was planted since, and gives LinkOnPath; a file
+// where a folder was gives Replaced. With `create`, folders missing on the way are made (mode
+// 0700, as CreateHostFolders makes them). On Same, `fd` is the open folder, the caller's to close.
+FoundState OpenRecordedFolder(const std::string& path, bool create, int& fd, int& error);
 
 } // namespace vl::platform

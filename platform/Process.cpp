@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <spawn.h>
@@ -27,11 +28,28 @@ namespace {
 // for, and kill(pid, 0) keeps answering "alive" for it.
 std::mutex childrenMutex;
 std::set<int> children;
+// How the reaped ones ended, for the caller that waited for them to learn whether they did
+// their work.
+std::map<int, int> exitStatuses;
+
+int StatusCode(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// waitpid without waiting, keeping the status of a child that has ended.
+pid_t ReapLocked(int pid)
+{
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) exitStatuses[pid] = StatusCode(status);
+    return r;
+}
 
 void ReapFinishedLocked()
 {
     for (auto it = children.begin(); it != children.end();) {
-        const pid_t r = waitpid(*it, nullptr, WNOHANG);
+        const pid_t r = ReapLocked(*it);
         if (r == *it || (r < 0 && errno == ECHILD))
             it = children.erase(it);
         else
@@ -138,7 +156,10 @@ std::optional<int> StartProgram(const std::string& hostProgram, const std::vecto
     std::lock_guard lock(childrenMutex);
     ReapFinishedLocked();
     const auto pid = Spawn(hostProgram, arguments, hostWorkingFolder, false, error);
-    if (pid) children.insert(*pid);
+    if (pid) {
+        children.insert(*pid);
+        exitStatuses.erase(*pid);   // an earlier child of the same number
+    }
     return pid;
 }
 
@@ -162,7 +183,7 @@ int RunAndWait(const std::string& hostProgram, const std::vector<std::string>& a
     int status = 0;
     while (waitpid(*pid, &status, 0) < 0)
         if (errno != EINTR) return 127;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return StatusCode(status);
 }
 
 bool ProcessAlive(int pid)
@@ -171,7 +192,7 @@ bool ProcessAlive(int pid)
     {
         std::lock_guard lock(childrenMutex);
         if (children.count(pid)) {
-            const pid_t r = waitpid(pid, nullptr, WNOHANG);
+            const pid_t r = ReapLocked(pid);
             if (r == 0) return true;
             children.erase(pid);
             if (r == pid) return false;
@@ -179,6 +200,14 @@ bool ProcessAlive(int pid)
     }
     if (kill(pid, 0) != 0 && errno != EPERM) return false;
     return !IsZombie(pid);
+}
+
+std::optional<int> ExitStatus(int pid)
+{
+    std::lock_guard lock(childrenMutex);
+    const auto it = exitStatuses.find(pid);
+    if (it == exitStatuses.end()) return std::nullopt;
+    return it->second;
 }
 
 bool OpenDefault(std::string_view target)

@@ -21,6 +21,10 @@ std::optional<int> StartProgram(const std::string& hostProgram, const std::vecto
 // True while the process exists (and has not been reaped as ours).
 bool ProcessAlive(int pid);
 
+// How a program that StartProgram started ended, once ProcessAlive has seen it end: its exit
+// status, or 128 + the signal that ended it. No value before, or for a process not started so.
+std::optional<int> ExitStatus(int pid);
+
 // Runs a program found on the PATH, with our output (or, `quiet`, none), and waits for it: its
 // exit status, 128 + the signal that ended it, or 127 when it could not be started.
 int RunAndWait(const std::string& hostProgram, const std::vector<std::string>& arguments, bool quiet = false);

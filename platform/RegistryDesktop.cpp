@@ -226,6 +226,12 @@ std::optional<RegValue> DesktopRegistryValue(RegRoot root, std::string_view key,
     return std::nullopt;
 }
 
+std::string MimeGenericIconName(std::string_view classKey)
+{
+    const QMimeType type = MimeTypeNamed(TrimKey(classKey));
+    return type.isValid() ? type.genericIconName().toStdString() : std::string();
+}
+
 bool DesktopRegistryKeyExists(RegRoot root, std::string_view key)
 {
     key = TrimKey(key);

@@ -57,9 +57,88 @@ std::string Join(const std::string& folder, std::string_view name)
     return out;
 }
 
-uint64_t ChangeTime(const struct stat& st)
+uint64_t Nanoseconds(const struct statx_timestamp& t)
 {
-    return uint64_t(st.st_ctim.tv_sec) * 1000000000u + uint64_t(st.st_ctim.tv_nsec);
+    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
+
+int WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(size_t(n));
+    }
+    return 0;
+}
+
+bool AllDigits(std::string_view s)
+{
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::string_view LastName(std::string_view path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+bool IsBelow(std::string_view path, std::string_view folder)
+{
+    return path.size() > folder.size() + 1 && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
+}
+
+// The path a trash's ".trashinfo" names: a top trash (".Trash-$uid", ".Trash/$uid") names its
+// files relative to the top of its file system, the home trash by their whole path.
+std::string_view RecordedPath(const std::string& trashFolder, std::string_view originalPath)
+{
+    const std::string_view last = LastName(trashFolder);
+    const std::string parent = FolderOf(trashFolder);
+    std::string top;
+    if (last.size() > 7 && last.substr(0, 7) == ".Trash-" && AllDigits(last.substr(7))) top = parent;
+    else if (AllDigits(last) && LastName(parent) == ".Trash") top = FolderOf(parent);
+    else return originalPath;
+    if (top == "/") return originalPath.substr(1);
+    if (IsBelow(originalPath, top)) return originalPath.substr(top.size() + 1);
+    return originalPath;
+}
+
+void AppendPercentEncoded(std::string& out, std::string_view path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.' || c == '~' || c == '/';
+        if (plain) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+}
+
+// The "Path=" line of a trashed file's info, line end included.
+std::string InfoPathLine(const std::string& trashFolder, std::string_view originalPath)
+{
+    const std::string_view recorded = RecordedPath(trashFolder, originalPath);
+    std::string line;
+    line.reserve(8 + recorded.size() * 3);
+    line = "Path=";
+    AppendPercentEncoded(line, recorded);
+    line += '\n';
+    return line;
+}
+
+std::string InfoText(const std::string& trashFolder, std::string_view originalPath, const std::string& date)
+{
+    return "[Trash Info]\n" + InfoPathLine(trashFolder, originalPath) + "DeletionDate=" + date + '\n';
 }
 
 } // namespace
@@ -100,9 +179,11 @@ public:
     int ErrorNumber() const { return errorNumber_; }
     bool Usable() const { return infoFd_ >= 0 && filesFd_ >= 0; }
 
-    // Records the file's info, then moves it in from its open folder, under the name it gets
-    // in "files". Returns 0 or the errno of the failure.
-    int Put(int fromFolder, const std::string& fromName, const std::string& infoText, std::string& trashName)
+    // Finds a free name in "files" (with a free info name beside it), tells the log, records the
+    // file's info and moves the file in from its open folder. Returns 0 or the errno of the
+    // failure; `where.trashName` is the name it got.
+    int Put(int fromFolder, const std::string& fromName, const std::string& infoText, const std::string& date,
+            TrashedFile& where, TrashLog* log)
     {
         const std::string_view base = Shortened(fromName);
         auto found = nextNumber_.find(base);
@@ -113,45 +194,41 @@ public:
             candidate.assign(base);
             if (next > 1) AppendDecimal(candidate += '.', next);
             (infoName = candidate) += ".trashinfo";
+            // A file left in files/ without its info owns its name as much as an info does. Asked
+            // before the log hears of the name, so that a log is written once per file.
+            if (Exists(infoFd_, infoName) || Exists(filesFd_, candidate)) continue;
+            where.trashName = candidate;
+            if (log) log->Moving(where, date);
+            int failure = 0;
             const int fd = openat(infoFd_, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd < 0) {
-                if (errno == EEXIST) continue;
-                return errno;
-            }
-            int failure = WriteAll(fd, infoText);
-            if (close(fd) != 0 && !failure) failure = errno;
-            if (!failure) {
-                failure = MoveIn(fromFolder, fromName, candidate);
-                if (failure == EEXIST) {   // a file left in files/ without its info owns the name
-                    unlinkat(infoFd_, infoName.c_str(), 0);
-                    continue;
-                }
+                failure = errno;
+            } else {
+                failure = WriteAll(fd, infoText);
+                if (close(fd) != 0 && !failure) failure = errno;
+                if (!failure) failure = MoveIn(fromFolder, fromName, candidate);
+                // The info goes before the log forgets the move: a kill in between leaves a
+                // record of a move that did not happen, never an info without its file.
+                if (failure) unlinkat(infoFd_, infoName.c_str(), 0);
             }
             if (failure) {
-                unlinkat(infoFd_, infoName.c_str(), 0);
+                if (log) log->NotMoved(where);
+                if (failure == EEXIST) continue;   // another program's trashing took the name meanwhile
+                where.trashName.clear();
                 return failure;
             }
             ++next;
-            trashName = std::move(candidate);
             return 0;
         }
     }
 
     const std::string& Root() const { return root_; }
-    int FilesFolder() const { return filesFd_; }
 
 private:
-    static int WriteAll(int fd, std::string_view bytes)
+    static bool Exists(int folder, const std::string& name)
     {
-        while (!bytes.empty()) {
-            const ssize_t n = write(fd, bytes.data(), bytes.size());
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            bytes.remove_prefix(size_t(n));
-        }
-        return 0;
+        struct stat st {};
+        return fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
 
     int MoveIn(int fromFolder, const std::string& fromName, const std::string& candidate)
@@ -203,14 +280,6 @@ bool IsOwnPrivateFolder(const std::string& path)
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
 
-bool AllDigits(std::string_view s)
-{
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // The trash at the top of a mount other than the home one: an administrator's sticky
 // ".Trash/$uid" when there is one, else our own ".Trash-$uid".
 std::unique_ptr<TrashFolder> OpenTopTrash(const std::string& top)
@@ -238,22 +307,6 @@ std::unique_ptr<TrashFolder> OpenTopTrash(const std::string& top)
     return trash;
 }
 
-void AppendPercentEncoded(std::string& out, std::string_view path)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || c == '.' || c == '~' || c == '/';
-        if (plain) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-}
-
 const std::string& DeletionDate()
 {
     // Formatting once per second is enough for a batch of thousands.
@@ -269,11 +322,6 @@ const std::string& DeletionDate()
         lastSecond = now;
     }
     return lastText;
-}
-
-bool IsBelow(std::string_view path, std::string_view folder)
-{
-    return path.size() > folder.size() + 1 && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
 }
 
 bool LiesInTrash(const std::string& hostPath)
@@ -344,12 +392,12 @@ std::string TrashMover::MountTop(std::string folder, const MountKey& key)
 TrashMover::TrashMover() = default;
 TrashMover::~TrashMover() = default;
 
-std::vector<TrashOutcome> MoveToTrash(const std::vector<FoundFile>& files)
+std::vector<TrashOutcome> MoveToTrash(const std::vector<FoundFile>& files, TrashLog* log)
 {
-    return TrashMover().Move(files);
+    return TrashMover().Move(files, log);
 }
 
-std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files)
+std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files, TrashLog* log)
 {
     std::vector<TrashOutcome> outcomes(files.size());
     FoundFiles& found = found_;
@@ -380,8 +428,6 @@ std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files)
             if (homeTrash_->Open(homeTrashPath)) homeKey_ = KeyOf(homeTrashPath);
         }
         TrashFolder* trash = nullptr;
-        std::string original = Join(folder, file.name);
-        std::string_view recordedPath = original;
         if (homeKey_ && *homeKey_ == *key) {
             trash = homeTrash_.get();
         } else {
@@ -391,9 +437,6 @@ std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files)
                 slot = OpenTopTrash(top);
             }
             trash = slot.get();
-            // A top trash names its files relative to the top.
-            if (top == "/") recordedPath.remove_prefix(1);
-            else if (IsBelow(recordedPath, top)) recordedPath.remove_prefix(top.size() + 1);
         }
         if (!trash->Usable()) {
             outcome.error = trash->ErrorNumber();
@@ -401,26 +444,20 @@ std::vector<TrashOutcome> TrashMover::Move(const std::vector<FoundFile>& files)
             continue;
         }
 
-        std::string info;
-        info.reserve(64 + recordedPath.size() * 3);
-        info = "[Trash Info]\nPath=";
-        AppendPercentEncoded(info, recordedPath);
-        ((info += "\nDeletionDate=") += DeletionDate()) += '\n';
-        std::string trashName;
-        if (const int failure = trash->Put(file.folder, file.name, info, trashName)) {
+        TrashedFile& where = outcome.where;
+        where.originalPath = Join(folder, file.name);
+        where.trashFolder = trash->Root();
+        where.id = files[i].id;   // the move keeps it
+        where.birthTime = file.birthTime;
+        const std::string& date = DeletionDate();
+        const std::string info = InfoText(where.trashFolder, where.originalPath, date);
+        if (const int failure = trash->Put(file.folder, file.name, info, date, where, log)) {
+            where = {};
             outcome.error = failure;
             outcome.errorText = SystemErrorText(failure);
             continue;
         }
         outcome.trashed = true;
-        struct stat st {};
-        if (fstatat(trash->FilesFolder(), trashName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            outcome.where.id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
-            outcome.where.changeTime = ChangeTime(st);
-        }
-        outcome.where.originalPath = std::move(original);
-        outcome.where.trashFolder = trash->Root();
-        outcome.where.trashName = std::move(trashName);
     }
     return outcomes;
 }
@@ -506,7 +543,70 @@ int MoveNoReplace(int fromFolder, const std::string& fromName, int toFolder, con
 
 } // namespace
 
-RestoreOutcome RestoreFromTrash(const TrashedFile& file)
+namespace {
+
+enum class Held : uint8_t { Yes, Changed, No };
+
+// Whether `name` in `folder` is the recorded file: the same device and inode and, where both are
+// known, the same birth time. An old record's change time stands in for the birth time in the
+// Trash only (moving a file changes it); there a different one leaves the question open.
+Held IsRecordedFile(int folder, const std::string& name, const TrashedFile& file, bool inTrash)
+{
+    struct statx sx {};
+    if (folder < 0 || statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_CTIME, &sx) != 0)
+        return Held::No;
+    if (FileId{uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor)), uint64_t(sx.stx_ino)} != file.id) return Held::No;
+    if (file.birthTime != 0 && (sx.stx_mask & STATX_BTIME))
+        return Nanoseconds(sx.stx_btime) == file.birthTime ? Held::Yes : Held::No;
+    if (inTrash && file.changeTime != 0 && Nanoseconds(sx.stx_ctime) != file.changeTime) return Held::Changed;
+    return Held::Yes;
+}
+
+std::optional<std::string> ReadSmallFile(int folder, const std::string& name)
+{
+    const Fd fd(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.ok()) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd.get(), buffer, sizeof buffer);
+        if (n == 0) return text;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || text.size() > (size_t(1) << 20)) return std::nullopt;
+        text.append(buffer, size_t(n));
+    }
+}
+
+void WriteNewFile(int folder, const std::string& name, std::string_view bytes)
+{
+    const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const int failure = WriteAll(fd, bytes);
+    if (close(fd) != 0 || failure) unlinkat(folder, name.c_str(), 0);
+}
+
+int OpenTrashPart(const TrashedFile& file, const char* part)
+{
+    return open(Join(file.trashFolder, part).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool AlreadyBack(const std::string& folder, const std::string& name, const TrashedFile& file)
+{
+    int fd = -1, error = 0;
+    if (OpenRecordedFolder(folder, false, fd, error) != FoundState::Same) return false;
+    const Fd open(fd);
+    return IsRecordedFile(open.get(), name, file, false) == Held::Yes;
+}
+
+} // namespace
+
+bool TrashHolds(const TrashedFile& file)
+{
+    const Fd files(OpenTrashPart(file, "files"));
+    return IsRecordedFile(files.get(), file.trashName, file, true) != Held::No;
+}
+
+RestoreOutcome RestoreFromTrash(const TrashedFile& file, const std::string& deletionDate)
 {
     RestoreOutcome outcome;
     const size_t slash = file.originalPath.rfind('/');
@@ -516,34 +616,72 @@ RestoreOutcome RestoreFromTrash(const TrashedFile& file)
         outcome.error = EINVAL;
         return outcome;
     }
-    const Fd files(open(Join(file.trashFolder, "files").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!files.ok() || fstatat(files.get(), file.trashName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)} != file.id ||
-        (file.changeTime != 0 && ChangeTime(st) != file.changeTime)) {
-        outcome.state = RestoreState::NotInTrash;
-        return outcome;
-    }
     const std::string folder = slash == 0 ? "/" : file.originalPath.substr(0, slash);
     const std::string name = file.originalPath.substr(slash + 1);
-    if (!CreateHostFolders(folder)) {
-        outcome.error = errno;
+    const Fd files(OpenTrashPart(file, "files"));
+    switch (IsRecordedFile(files.get(), file.trashName, file, true)) {
+    case Held::No:
+        outcome.state = AlreadyBack(folder, name, file) ? RestoreState::Restored : RestoreState::NotInTrash;
+        return outcome;
+    case Held::Changed:
+        outcome.state = RestoreState::Changed;
+        return outcome;
+    case Held::Yes:
+        break;
+    }
+
+    int folderFd = -1;
+    const FoundState way = OpenRecordedFolder(folder, true, folderFd, outcome.error);
+    const Fd target(folderFd);
+    if (way != FoundState::Same) {
+        outcome.state = way == FoundState::LinkOnPath ? RestoreState::LinkOnPath
+                        : way == FoundState::Replaced ? RestoreState::Occupied
+                                                      : RestoreState::Failed;
+        if (way == FoundState::Replaced) outcome.error = ENOTDIR;
+        if (way == FoundState::Gone) outcome.error = ENOENT;
         return outcome;
     }
-    const Fd target(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!target.ok()) {
-        outcome.error = errno;
+    struct stat st {};
+    if (fstatat(target.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        outcome.state = RestoreState::Occupied;   // said before the info is touched
+        outcome.error = EEXIST;
         return outcome;
     }
+
+    const Fd info(OpenTrashPart(file, "info"));
+    const std::string infoName = file.trashName + ".trashinfo";
+    const std::optional<std::string> infoText = info.ok() ? ReadSmallFile(info.get(), infoName) : std::nullopt;
+    if (info.ok()) unlinkat(info.get(), infoName.c_str(), 0);
     if (const int failure = MoveNoReplace(files.get(), file.trashName, target.get(), name)) {
+        // The file stays, and with it an info the desktop can restore it by: the one it had, or
+        // a new one when it had none (an undo was killed before it could put it back) or only
+        // part of one (the process that wrote it was).
+        const bool whole = infoText && infoText->ends_with('\n') && infoText->find("\nDeletionDate=") != std::string::npos;
+        if (info.ok())
+            WriteNewFile(info.get(), infoName,
+                         whole ? *infoText
+                               : InfoText(file.trashFolder, file.originalPath,
+                                          deletionDate.empty() ? DeletionDate() : deletionDate));
         outcome.state = failure == EEXIST || failure == ENOTEMPTY ? RestoreState::Occupied : RestoreState::Failed;
         outcome.error = failure;
         return outcome;
     }
-    const Fd info(open(Join(file.trashFolder, "info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (info.ok()) unlinkat(info.get(), (file.trashName + ".trashinfo").c_str(), 0);
     outcome.state = RestoreState::Restored;
     return outcome;
+}
+
+void RemoveUnmovedInfo(const TrashedFile& file, const std::string& deletionDate)
+{
+    const Fd files(OpenTrashPart(file, "files")), info(OpenTrashPart(file, "info"));
+    struct stat st {};
+    if (!files.ok() || !info.ok() || file.trashName.empty() || file.trashName.find('/') != std::string::npos ||
+        fstatat(files.get(), file.trashName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return;
+    const std::string infoName = file.trashName + ".trashinfo";
+    // The kill may have come while the info was being written: any start of it is ours.
+    const std::optional<std::string> text = ReadSmallFile(info.get(), infoName);
+    if (text && InfoText(file.trashFolder, file.originalPath, deletionDate).starts_with(*text))
+        unlinkat(info.get(), infoName.c_str(), 0);
 }
 
 } // namespace vl::platform

@@ -20,14 +20,31 @@ struct statx;   // <sys/stat.h>
 namespace vl::platform {
 
 // Where a trashed file went: enough to put it back, and to know it is still the same file.
+// A file deleted from the Trash can leave its inode number to a newcomer under the same name;
+// the birth time tells them apart, and nothing a program does to the file while it lies in the
+// Trash (writing to it through a descriptor it kept, changing its mode) changes that time.
 struct TrashedFile {
     std::string originalPath;   // the host path it had, its folder's links resolved
     std::string trashFolder;    // the trash holding it (the folder of "files" and "info")
     std::string trashName;      // its name in "files"
     FileId id;                  // its device and inode, which the move kept
-    // Its change time in nanoseconds after the move (0: not known). A file deleted from the Trash
-    // can leave its inode number to a newcomer under the same name; the change time tells them apart.
+    uint64_t birthTime = 0;     // in nanoseconds, where its file system keeps one (0: not known)
+    // Records of earlier versions carry the change time after the move instead (0: none). Any
+    // write changes it, so a file whose change time differs may still be the one that went.
     uint64_t changeTime = 0;
+};
+
+// Told of each move to the Trash just before it is made, and of a move that then did not
+// happen, so that a record of the moves can be written ahead of them: whenever the process
+// dies, every file in the Trash has its record, and a record whose move never happened names
+// a file that is not in the Trash under that name. Calls come in pairs for one file at a time:
+// Moving, then NotMoved only if the move did not happen.
+class TrashLog {
+public:
+    virtual ~TrashLog() = default;
+    // `deletionDate` is the one its ".trashinfo" gets.
+    virtual void Moving(const TrashedFile& file, const std::string& deletionDate) = 0;
+    virtual void NotMoved(const TrashedFile& file) = 0;
 };
 
 struct TrashOutcome {
@@ -53,8 +70,8 @@ public:
     TrashMover& operator=(const TrashMover&) = delete;
 
     // One outcome per file, in the same order. Each file is reached exactly as FoundFiles
-    // reaches it, and moved from its opened folder.
-    std::vector<TrashOutcome> Move(const std::vector<FoundFile>& files);
+    // reaches it, and moved from its opened folder; `log`, when given, hears of every move first.
+    std::vector<TrashOutcome> Move(const std::vector<FoundFile>& files, TrashLog* log = nullptr);
 
 private:
     struct MountKey {
@@ -77,7 +94,7 @@ private:
 };
 
 // One batch on its own (a TrashMover for a single call).
-std::vector<TrashOutcome> MoveToTrash(const std::vector<FoundFile>& files);
+std::vector<TrashOutcome> MoveToTrash(const std::vector<FoundFile>& files, TrashLog* log = nullptr);
 
 // Where a folder (a resolved host path) stands to the Trash: inside a Trash folder at all, and
 // whether it is a trash's "files" folder itself, whose entries each have a ".trashinfo".
@@ -103,7 +120,9 @@ int DeleteFromTrash(const FoundHandle& file, const TrashPlace& place);
 
 enum class RestoreState : uint8_t {
     Restored,     // back at its original path, its ".trashinfo" gone
-    Occupied,     // something has taken the original path since; the file stays in the Trash
+    Occupied,     // something has taken the original path (or a folder's place on it) since
+    LinkOnPath,   // a folder on the way to the original path is a symbolic link now
+    Changed,      // an old record whose file has changed in the Trash: it cannot be told from a newcomer
     NotInTrash,   // the Trash no longer holds that file (emptied, restored, or another file has its name)
     Failed,       // the system refused; `error` says why and the file stays in the Trash
 };
@@ -113,8 +132,22 @@ struct RestoreOutcome {
     int error = 0;
 };
 
+// Whether the Trash still holds the file under its name.
+bool TrashHolds(const TrashedFile& file);
+
 // Puts a trashed file back where it was, never over whatever stands there now, re-creating
-// missing folders on the way; its ".trashinfo" goes with it.
-RestoreOutcome RestoreFromTrash(const TrashedFile& file);
+// missing folders on the way. The original folder is reached as the removal reached it, without
+// following a link (platform/FoundFile.h), so a folder swapped for a link since cannot send the
+// file elsewhere; the file then stays in the Trash. Its ".trashinfo" goes first and comes back
+// if the file cannot move, so that a process killed at any moment leaves no ".trashinfo" without
+// its file; one that is missing is written anew (with `deletionDate`) for a file that stays.
+// A file that is already back at its original path (an earlier undo was killed before it could
+// say so) counts as restored.
+RestoreOutcome RestoreFromTrash(const TrashedFile& file, const std::string& deletionDate = {});
+
+// For a record whose move never happened (the process died between the two): takes away the
+// ".trashinfo" the move had begun to write, when it is still there without a file and holds what
+// the move wrote for it (its date is the one the record has), or the start of that.
+void RemoveUnmovedInfo(const TrashedFile& file, const std::string& deletionDate);
 
 } // namespace vl::platform

@@ -64,9 +64,9 @@ std::string KeptEntryText(const report::ScanReport& report, report::ScanReport::
 RemovalEngine::RemovalEngine(report::ScanReport& report, const KernelSettings& settings, Messages& messages,
                              scan::Pacing& pacing, RemovalView& view)
     : report_(report), settings_(settings), messages_(messages), pacing_(pacing), view_(view),
-      trash_([this](const std::vector<platform::FoundFile>& files) {
+      trash_([this](const std::vector<platform::FoundFile>& files, platform::TrashLog* log) {
           if (!mover_) mover_ = std::make_unique<platform::TrashMover>();
-          return mover_->Move(files);
+          return mover_->Move(files, log);
       }),
       openFiles_([] { return platform::OpenFileSet::Snapshot(); })
 {
@@ -232,13 +232,7 @@ int16_t RemovalEngine::Flush(int64_t& bytes)
     files.reserve(batch_.size());
     for (const Queued& item : batch_)
         if (!held.Contains(item.file.id)) files.push_back(item.file);
-    const std::vector<platform::TrashOutcome> outcomes = files.empty() ? std::vector<platform::TrashOutcome>{}
-                                                                       : trash_(files);
-
-    std::vector<platform::TrashedFile> trashed;
-    for (const platform::TrashOutcome& result : outcomes)
-        if (result.trashed) trashed.push_back(result.where);
-    Journalize(trashed);
+    const std::vector<platform::TrashOutcome> outcomes = TrashBatch(files);
 
     int16_t outcome = 0;
     size_t handed = 0;
@@ -270,20 +264,28 @@ int16_t RemovalEngine::Flush(int64_t& bytes)
     return outcome;
 }
 
-void RemovalEngine::Journalize(const std::vector<platform::TrashedFile>& files)
+std::vector<platform::TrashOutcome> RemovalEngine::TrashBatch(const std::vector<platform::FoundFile>& files)
 {
-    if (files.empty()) return;
-    std::string error;
-    if (journal_.Record(removalName_, files, error)) {
-        journaled_ += int32_t(files.size());
-        return;
+    if (files.empty()) return {};
+    std::vector<platform::TrashOutcome> outcomes;
+    std::string journalError;
+    {
+        // The journal stays locked while the batch moves (and no longer: a question waiting for
+        // the user must not hold up another run): each file's line is written before it goes.
+        JournalBatch batch(journal_, removalName_);
+        outcomes = trash_(files, batch.Usable() ? &batch : nullptr);
+        journaled_ += batch.Recorded();
+        journalError = batch.Error();
     }
     // The files are in the Trash all the same, where the desktop can restore them.
-    if (journalFailed_) return;
-    journalFailed_ = true;
-    messages_.ShowMessage("The files sent to the Recycle Bin could not be recorded, so this removal cannot be undone "
-                          "here; the desktop's Trash can still restore them.\r\n\r\n" + journal_.Path() + ": " + error,
-                          "Delete", 15);
+    if (!journalError.empty() && !journalFailed_) {
+        journalFailed_ = true;
+        messages_.ShowMessage("The files sent to the Recycle Bin could not be recorded, so this removal cannot be "
+                              "undone here; the desktop's Trash can still restore them.\r\n\r\n" +
+                                  journal_.Path() + ": " + journalError,
+                              "Delete", 15);
+    }
+    return outcomes;
 }
 
 std::vector<report::EntryId> RemovalEngine::BuildList(int32_t position, bool asParent, bool& cancelled)

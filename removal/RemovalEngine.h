@@ -76,7 +76,10 @@ struct RemovalSummary {
 
 class RemovalEngine {
 public:
-    using TrashCall = std::function<std::vector<platform::TrashOutcome>(const std::vector<platform::FoundFile>&)>;
+    // Moves a batch to the Trash, telling the log (the journal of removals, when it can be
+    // written) of every move before it is made.
+    using TrashCall = std::function<std::vector<platform::TrashOutcome>(const std::vector<platform::FoundFile>&,
+                                                                        platform::TrashLog*)>;
 
     RemovalEngine(report::ScanReport& report, const KernelSettings& settings, Messages& messages, scan::Pacing& pacing,
                   RemovalView& view);
@@ -131,7 +134,7 @@ private:
     int16_t RemoveEntry(report::EntryId id, int64_t& bytes);
     int16_t Refuse(const std::string& path, platform::FoundState state, int error);
     int16_t Flush(int64_t& bytes);
-    void Journalize(const std::vector<platform::TrashedFile>& files);
+    std::vector<platform::TrashOutcome> TrashBatch(const std::vector<platform::FoundFile>& files);
     void DropEntry(report::EntryId id);
     const platform::OpenFileSet& InUse(bool fresh);
     std::vector<report::EntryId> BuildList(int32_t position, bool asParent, bool& cancelled);

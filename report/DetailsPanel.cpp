@@ -112,8 +112,8 @@ QWidget* DetailsPanel::MakePropertiesPage()
     grid->setVerticalSpacing(3);
     for (int f = 0; f < PropertyCount; ++f) {
         grid->addWidget(CaptionLabel(QString::fromLatin1(kPropertyCaptions[f]), page), f, 0, Qt::AlignTop);
-        properties_[f] = ValueLabel(page);
-        properties_[f]->setWordWrap(true);
+        // Paths and names can be of any length: each stays on its line, elided in the middle.
+        properties_[f] = new ElidedLabel(page);
         if (f == TypeOfFile) {
             auto* type = new QHBoxLayout;
             typePicture_ = PictureBox(32, page);
@@ -240,12 +240,11 @@ void DetailsPanel::ShowFileProperties(const FileProperties& p, const QIcon& type
     if (!p.available) {
         properties_[TypeOfFile]->clear();
         typePicture_->clear();
-    } else if (p.type.known && !typeIcon.isNull()) {
-        properties_[TypeOfFile]->setText(QString::fromStdString(p.type.typeText));
-        typePicture_->setPixmap(typeIcon.pixmap(32, 32));
     } else {
-        properties_[TypeOfFile]->setText(QString::fromLatin1(kUnknownFileType));
-        typePicture_->setPixmap(SuitePicture(QStringLiteral("report-file")).pixmap(32, 32));
+        // A known type is named even when the desktop has no picture for it.
+        properties_[TypeOfFile]->setText(QString::fromStdString(p.type.known ? p.type.typeText : kUnknownFileType));
+        const bool drawn = p.type.known && !typeIcon.isNull();
+        typePicture_->setPixmap((drawn ? typeIcon : SuitePicture(QStringLiteral("report-file"))).pixmap(32, 32));
     }
     const bool ticks[4] = {p.archive, p.hidden, p.readOnly, p.system};
     for (int i = 0; i < 4; ++i) attributes_[i]->setChecked(ticks[i]);

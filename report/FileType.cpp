@@ -3,6 +3,7 @@
 #include <set>
 
 #include "kernel/Helpers.h"
+#include "platform/RegistryDesktop.h"
 #include "platform/Text.h"
 
 namespace vl::report {
@@ -20,7 +21,7 @@ std::string DefaultValue(const std::string& key)
 
 FileTypeInfo Unknown()
 {
-    return {false, kUnknownFileType, {}};
+    return {false, kUnknownFileType, {}, {}};
 }
 
 } // namespace
@@ -35,7 +36,7 @@ FileTypeInfo FileTypeOf(std::string_view fullPath)
     std::string type = DefaultValue(key);
     std::set<std::string> seen{ToLower(key)};
     for (int hop = 0; hop < kLongestChain; ++hop) {
-        if (!icon.empty()) return {true, type, ReplaceText(icon, "%1", fullPath)};
+        if (!icon.empty()) return {true, type, ReplaceText(icon, "%1", fullPath), platform::MimeGenericIconName(key)};
         key = DefaultValue(key);
         if (key.empty() || !seen.insert(ToLower(key)).second) return Unknown();
         icon = DefaultValue(key + "\\DefaultIcon");

@@ -13,14 +13,15 @@ inline constexpr const char* kUnknownFileType = "Unknown File Type";
 
 struct FileTypeInfo {
     bool known = false;
-    std::string typeText;     // the label's text; kUnknownFileType when not known
-    std::string iconSource;   // for ShowFileIcon: a file (optionally ",index") or an icon name
+    std::string typeText;      // the label's text; kUnknownFileType when not known
+    std::string iconSource;    // for ShowFileIcon: a file (optionally ",index") or an icon name
+    std::string genericIcon;   // the desktop's icon name for the type's kind, tried after the own
 };
 
 // The extension is the file name from its first "." on, lower-cased (".tar.gz"); a name
 // without "." is of unknown type. The chain of class keys is followed until one has an icon;
 // a chain that comes back to a key it has seen, or runs longer than any real one, is unknown.
-// When the window cannot draw the icon, the type is unknown after all.
+// A known type keeps its text even when no icon can be drawn for it.
 FileTypeInfo FileTypeOf(std::string_view fullPath);
 
 } // namespace vl::report

@@ -1,8 +1,10 @@
 #include "report/PanelLook.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QToolTip>
 
 #include "controls/Canvas.h"
 
@@ -28,6 +30,42 @@ void PanelSurface::paintEvent(QPaintEvent*)
     shade.setColorAt(0, kTop);
     shade.setColorAt(1, kBottom);
     p.fillRect(rect(), shade);
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
+{
+    setFont(orlunde::ControlFont());
+    // The column decides the width; the text adapts to it, never the other way round.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QString ElidedLabel::ShownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(QStringLiteral("W\u2026W")), QLabel::minimumSizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ShownText());
+}
+
+bool ElidedLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        // Only a value that does not show whole has one.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (ShownText() != text()) QToolTip::showText(help->globalPos(), text(), this);
+        else QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 QLabel* CaptionLabel(const QString& text, QWidget* parent, bool bold)

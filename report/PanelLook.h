@@ -18,6 +18,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// A value that may be longer than its column (a path, a file name): one line, elided in the
+// middle when it does not fit. text() and the accessible name keep the whole value, and so
+// does the tool tip of an elided one. Its colour follows SetValueColour like a value label's.
+class ElidedLabel : public QLabel
+{
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+    // The text as drawn at the label's present width.
+    QString ShownText() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+};
+
 QLabel* CaptionLabel(const QString& text, QWidget* parent, bool bold = false);
 // A value label: its colour follows SetValueColour.
 QLabel* ValueLabel(QWidget* parent);

@@ -44,17 +44,23 @@ void ReportPanels::ShowDetails(EntryId id, int tab)
         details_.ShowSafety(report.Safety().Tree(), percent, GetFileTagImage(percent, c_.settings));
     } else if (name == QLatin1String(kFileTabs[1])) {
         const FileProperties properties = FilePropertiesFor(report, id);
-        QIcon typeIcon;
-        if (properties.type.known)
-            typeIcon = ShowFileIcon(properties.type.iconSource, std::nullopt, c_.folders.SystemFolder,
-                                    c_.folders.WindowsFolder);
-        details_.ShowFileProperties(properties, typeIcon);
+        details_.ShowFileProperties(properties, properties.type.known ? TypePicture(properties.type) : QIcon());
     } else {
         const bool general = name == QLatin1String(kGeneralTab);
         const KeyInfoPage page = KeyInfoFor(report, c_.registry, general ? id : report.Tree()[id].parent, general);
         details_.ShowKeyInfo(page, IconNamed(page.iconName));
         if (!page.errorMessage.empty()) c_.messages.ShowMessage(page.errorMessage, "Runtime Error", 0);
     }
+}
+
+QIcon ReportPanels::TypePicture(const FileTypeInfo& type) const
+{
+    // An icon of the desktop's theme is looked for together with the generic icon of its kind,
+    // theme by theme, as the desktop does; any other source stands alone.
+    const auto source = FindFileIcon(type.iconSource, std::nullopt, c_.folders.SystemFolder, c_.folders.WindowsFolder);
+    if (source && source->kind == IconSource::Kind::ThemeIcon) return ThemeIcon({source->name, type.genericIcon});
+    const QIcon icon = source ? IconOf(*source) : QIcon();
+    return icon.isNull() && !type.genericIcon.empty() ? ThemeIcon({type.genericIcon}) : icon;
 }
 
 void ReportPanels::ShowSafetyEntry(const QString& key)

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "report/FileType.h"
 #include "report/ReportTree.h"
 #include "report/ReportWindowHost.h"
 
@@ -36,6 +37,8 @@ public:
 
 private:
     QIcon IconNamed(const std::string& iconName);
+    // The picture of "Type Of File:"; null when none can be drawn.
+    QIcon TypePicture(const FileTypeInfo& type) const;
 
     const ReportWindowContext& c_;
     ResultsPanel& results_;

@@ -10,13 +10,26 @@ namespace {
 constexpr size_t kReserveBytes = 256 * 1024;
 
 constexpr std::string_view kCrashedTitle = "Program has crashed!";
-constexpr std::string_view kCrashedText =
-    "A critical error occured while running Velmora Professional Edition that has caused the software to become "
-    "unstable.  This problem, also known as a runtime error, needs to be resolved by Orlunde (the Developer).\r\n\r\n"
-    "Please assist us by processing a bug report now, which will allow us to fix this problem as soon as possible."
-    "\r\n\r\nClick Yes to process a bug submission now, or Click No if you have already submitted this bug.\r\n\r\n"
-    "Because the program has become unstable, it will terminate after processing the bug submission or after "
-    "clicking No.\r\n";
+
+// The first question. At the next start, about the run that ended, the program it is asked in
+// is sound and goes on, and the text says so.
+std::string CrashedText(bool earlierRun)
+{
+    std::string text = earlierRun ? "A critical error occured while Velmora Professional Edition was last running "
+                                    "that caused the software to become unstable."
+                                  : "A critical error occured while running Velmora Professional Edition that has "
+                                    "caused the software to become unstable.";
+    text += "  This problem, also known as a runtime error, needs to be resolved by Orlunde (the Developer).\r\n\r\n"
+            "Please assist us by processing a bug report now, which will allow us to fix this problem as soon as "
+            "possible.\r\n\r\nClick Yes to process a bug submission now, or Click No if you have already submitted "
+            "this bug.\r\n\r\n";
+    text += earlierRun ? "The program has started again and will carry on after processing the bug submission or "
+                         "after clicking No.\r\n"
+                       : "Because the program has become unstable, it will terminate after processing the bug "
+                         "submission or after clicking No.\r\n";
+    return text;
+}
+
 constexpr std::string_view kSupplyText = "This bug submission will require you to supply some information that may "
                                          "help us speed up fixing this problem, press Ok to continue...";
 
@@ -63,7 +76,7 @@ void CrashReport::ReportCrash(const ErrorRecord& record)
         const ErrorRecord kept = record;
         programRecord_ = kept;
         if (hooks_.shutDown) hooks_.shutDown(true);
-        Submit(kept);
+        Submit(kept, CrashedText(false));
     } catch (...) {
         // Nothing of the report may keep the program from ending.
     }
@@ -75,7 +88,7 @@ bool CrashReport::OfferEarlierCrash(const std::string& recordHostPath)
     const auto signal = platform::TakeFatalSignalRecord(recordHostPath);
     if (!signal || signal->program != source_.fileName) return false;
     try {
-        Submit(RecordOfSignal(*signal));
+        Submit(RecordOfSignal(*signal), CrashedText(true));
     } catch (...) {
         // The earlier run's report is not worth failing this start for.
     }
@@ -95,12 +108,12 @@ ErrorRecord CrashReport::RecordOfSignal(const platform::FatalSignalRecord& signa
     return record;
 }
 
-bool CrashReport::Submit(const ErrorRecord& record)
+bool CrashReport::Submit(const ErrorRecord& record, std::string_view question)
 {
     CrashPrompts& prompts = hooks_.prompts;
     CrashLogWriter log;
     log.Group([&] { WriteLogHead(log, source_); });
-    if (!prompts.Ask(kCrashedText, kCrashedTitle, CrashPrompts::Icon::Error)) return false;
+    if (!prompts.Ask(question, kCrashedTitle, CrashPrompts::Icon::Error)) return false;
     log.Group([&] { prompts.Tell(kSupplyText, source_.title); });
     for (const Question& q : kQuestions) {
         log.Group([&] {

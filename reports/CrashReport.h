@@ -66,7 +66,8 @@ public:
 
 private:
     // The questions, the log and the hand-over to the updater; false when the user said No.
-    bool Submit(const ErrorRecord& record);
+    // `question` is the first box's text, which says whether the program ends afterwards.
+    bool Submit(const ErrorRecord& record, std::string_view question);
 
     CrashLogSource source_;
     CrashReportHooks hooks_;

@@ -4,6 +4,11 @@
 #include "reports/UpdaterLink.h"
 
 namespace vl::reports {
+namespace {
+
+constexpr std::string_view kNotSentText = "Your information was not sent.";
+
+} // namespace
 
 bool HasText(std::string_view text)
 {
@@ -54,8 +59,11 @@ SendResult SendFeedback(const FeedbackForm& form, FeedbackKind kind, Messages& m
                                           {"%username%", form.name},
                                           {"%message%", FeedbackMessageValue(form)},
                                           {"%id%", std::to_string(static_cast<int>(kind))}};
-    const bool ran = updater.Run("feedback.qnl", "/S", variables);
-    return {ran ? SendResult::Outcome::Sent : SendResult::Outcome::NotStarted, FeedbackField::None};
+    const UpdaterRun run = updater.Run("feedback.qnl", "/S", variables);
+    if (run.outcome == UpdaterRun::Outcome::Done) return {SendResult::Outcome::Sent, FeedbackField::None};
+    // The updater tells why it failed in its own words; what it could not be started for is told here.
+    messages.ShowMessage(std::string(kNotSentText) + (run.problem.empty() ? "" : "\r\n\r\n" + run.problem));
+    return {SendResult::Outcome::NotSent, FeedbackField::None};
 }
 
 } // namespace vl::reports

@@ -40,15 +40,16 @@ struct SendResult {
     enum class Outcome {
         Incomplete, // a field is missing: its message was shown, `focus` names it
         Declined,   // No to the connection question: the window stays open
-        Sent,       // the updater ran (whatever it managed): the window closes
-        NotStarted, // the updater could not be started: the window closes
+        Sent,       // the updater did its work: the window closes
+        NotSent,    // the updater could not be started or did not finish: said so, and the
+                    // window stays open with what the user wrote
     };
     Outcome outcome = Outcome::Incomplete;
     FeedbackField focus = FeedbackField::None;
 };
 
 // The send button: the checks in order (subject, name, details), the connection question, the
-// variables file and the updater.
+// variables file and the updater, and what became of the request.
 SendResult SendFeedback(const FeedbackForm& form, FeedbackKind kind, Messages& messages, UpdaterLink& updater);
 
 } // namespace vl::reports

@@ -36,6 +36,9 @@ public:
     virtual std::optional<int> Start(const std::string& hostProgram, const std::vector<std::string>& arguments,
                                      const std::string& hostFolder) = 0;
     virtual bool Running(int processId) = 0;
+    // How the process ended, once Running has said it did: its exit status. No value when the
+    // starter cannot tell; the request then counts as done.
+    virtual std::optional<int> ExitCode(int /*processId*/) { return std::nullopt; }
     // The system's description of why the last Start failed.
     virtual std::string FailureText() const = 0;
 };
@@ -47,6 +50,7 @@ public:
     std::optional<int> Start(const std::string& hostProgram, const std::vector<std::string>& arguments,
                              const std::string& hostFolder) override;
     bool Running(int processId) override;
+    std::optional<int> ExitCode(int processId) override;
     std::string FailureText() const override;
 
 private:
@@ -62,6 +66,20 @@ struct UpdaterLinkHooks {
     std::function<void(bool busy)> busy;
 };
 
+// What became of a request handed to the updater. The updater ends with status 0 only when it
+// has done all its task file asks, so a request that got nowhere is known as such.
+struct UpdaterRun {
+    enum class Outcome {
+        NotStarted, // a file could not be written or the updater could not be started
+        Failed,     // the updater ended without finishing; it has told the user why
+        Done,
+    };
+    Outcome outcome = Outcome::NotStarted;
+    // Why it was not started, for the user; empty when the resource pack could not give the
+    // task file (the pack has shown its own message).
+    std::string problem;
+};
+
 class UpdaterLink
 {
 public:
@@ -73,9 +91,8 @@ public:
     // Writes the task file `taskName` from the resource pack unchanged (and, when given, the
     // variables file), starts the updater with `mode` ("/S" or "/E") and the task file's name,
     // waits for its process to end with window events running, and deletes both files again.
-    // False when a file could not be written or the updater could not be started.
-    bool Run(std::string_view taskName, std::string_view mode,
-             const std::optional<updater::Variables>& variables = std::nullopt);
+    UpdaterRun Run(std::string_view taskName, std::string_view mode,
+                   const std::optional<updater::Variables>& variables = std::nullopt);
 
     // Starts the updater with the given arguments and does not wait (the upgrade hand-over).
     bool Start(const std::vector<std::string>& arguments);
@@ -90,8 +107,10 @@ public:
     std::string DataFile(std::string_view name) const;
 
 private:
-    bool WriteTask(std::string_view taskName);
-    std::optional<int> StartUpdater(const std::vector<std::string>& arguments);
+    // False with `problem` set (or left empty, see UpdaterRun) when the file was not written.
+    bool WriteTask(std::string_view taskName, std::string& problem);
+    bool WriteDataFile(std::string_view name, std::string_view bytes, std::string& problem);
+    std::optional<int> StartUpdater(const std::vector<std::string>& arguments, std::string& problem);
 
     const Folders& folders_;
     ResourcePack& pack_;

@@ -137,9 +137,9 @@ void frmFeedback::Send()
         case reports::FeedbackField::None: break;
         }
         break;
-    case Outcome::Declined: break;
-    case Outcome::Sent:
-    case Outcome::NotStarted: accept(); break;
+    case Outcome::Declined:
+    case Outcome::NotSent: break;
+    case Outcome::Sent: accept(); break;
     }
 }
 

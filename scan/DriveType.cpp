@@ -33,6 +33,7 @@ std::string DriveType(std::string_view sDrive)
     case platform::DRIVE_REMOTE: return "Remote disk";
     case platform::DRIVE_CDROM: return "CD-ROM disc";
     case platform::DRIVE_RAMDISK: return "Ram disk";
+    case platform::DRIVE_FOLDER: return "Folder";
     default: return "Unknown";
     }
 }

@@ -46,7 +46,6 @@ std::string FindScanFolder(const ScanRegistry& registry, int intScanIndex, Pacin
     sink.ProgressText("Please wait...");
     pacing.SetMode(WindowMode::FolderSearch);
     pacing.SetFinishingQuietly(false);
-    pacing.ClearForRun();
 
     auto finish = [&](std::string result) {
         pacing.SetFinishingQuietly(true);

@@ -90,8 +90,9 @@ public:
     bool WalkPoint();
     bool RemovalPoint();
 
-    // A scan run or folder search starts: every flag but finishing quietly and labels need
-    // refresh is cleared.
+    // The window of a scan run or folder search opens: every flag but finishing quietly and
+    // labels need refresh is cleared. Not again when the work itself begins, so that a request
+    // made in between is kept.
     void ClearForRun();
     // A removal starts: only paused is cleared.
     void ClearPaused() { paused_ = false; }

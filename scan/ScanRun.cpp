@@ -129,9 +129,12 @@ void ScanRun::InitScanSteps(bool doQuickScan)
 {
     step_ = 1;
     ScanProgress& sink = c_.progress;
-    // A new window: nothing of an earlier run's ending carries over.
+    // A new window: nothing of an earlier run's ending carries over. The flags are cleared
+    // here, as the window opens, and not when the start timer begins the work half a second
+    // later: a Pause pressed in between belongs to this run.
     c_.pacing.SetMode(WindowMode::Scan);
     c_.pacing.SetFinishingQuietly(false);
+    c_.pacing.ClearForRun();
     progress_.SetOverall(0, 3);
     sink.FilterMark(PhaseMark::None, "");
     c_.pacing.SetScanSpeed(c_.settings.ScanSpeed);
@@ -177,8 +180,8 @@ void ScanRun::InitScanSteps(bool doQuickScan)
     else sink.FilterMark(PhaseMark::Bypassed, "Bypassed");
     sink.StatusText("Velmora Professional is initializing...");
 
-    // The window opens with its details hidden when the user hid them last time. Acted on
-    // at once: the flags are cleared when the run starts, so a request would be lost.
+    // The window opens with its details hidden when the user hid them last time, at once
+    // rather than at the first pacing point.
     const std::string hidden = c_.store ? ReadTextSetting(*c_.store, "hwndScan", "") : std::string();
     if (!hidden.empty() && c_.pacing.DetailsVisible()) {
         c_.pacing.RequestDetailsToggle();
@@ -208,7 +211,6 @@ ScanRun::Outcome ScanRun::StartScanSteps()
     ScanResults& results = c_.results;
     results.Reset();
     results.QuickScan = quickScan_;
-    c_.pacing.ClearForRun();
     detectedCount_ = 0;
     detectedBytes_ = 0;
     folderCount_ = 0;

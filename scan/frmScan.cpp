@@ -197,6 +197,9 @@ std::string frmScan::FindFolder(const ScanRegistry& registry, int scanIndex, Cra
         if (!found) close();
     });
     setWindowModality(Qt::ApplicationModal);
+    // Cleared as the window opens, not when the search begins: a Pause pressed before the
+    // timer fires belongs to this search.
+    pacing_.ClearForRun();
     findTimer_.start();
     show();
     if (isVisible()) loop.exec(QEventLoop::DialogExec);

@@ -42,11 +42,6 @@ std::string SchemeSound(std::string_view key)
 
 } // namespace
 
-std::string ProgramFolderPath(const std::string& hostFolder)
-{
-    return platform::Drives::Get().WindowsFolderOf(hostFolder).value_or(std::string());
-}
-
 bool RequireFile(const std::string& path, const StartupHooks& hooks)
 {
     if (PathExists(path)) return true;
@@ -61,7 +56,7 @@ bool RequireFile(const std::string& path, const StartupHooks& hooks)
 StartupOutcome PrepareFolders(KernelContext& context, const StartupHooks& hooks, const std::string& programHostFolder)
 {
     Folders& folders = context.folders;
-    folders.AppFolder = ProgramFolderPath(programHostFolder);
+    folders.AppFolder = platform::ProgramFolderOf(programHostFolder).value_or(std::string());
     folders.DataFolder = platform::DataFolderOf(programHostFolder).value_or(folders.AppFolder);
     if (!RequireFile(folders.AppFolder + "vlpro.pak", hooks)) return StartupOutcome::Ended;
     // zlib is named as this build calls it, so the message names the file the user can find.

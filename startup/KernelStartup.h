@@ -41,10 +41,6 @@ struct StartupHooks {
 
 enum class StartupOutcome { Ready, Ended };
 
-// The program folder as a Windows-style path ending in "\": the host folder's path on its
-// drive, or on a letter lent to it when it lies on none.
-std::string ProgramFolderPath(const std::string& hostFolder);
-
 // RequireFile: shows the "Missing Program File" message and shuts down when the file is missing.
 bool RequireFile(const std::string& path, const StartupHooks& hooks);
 

@@ -53,13 +53,15 @@ std::optional<platform::FileVersion> GetProductVersion(std::string_view path)
 std::optional<Folders> ComputeUpdaterFolders(std::string* problem)
 {
     auto& drives = platform::Drives::Get();
-    const auto app = drives.ToWindows(platform::ProgramFolder());
+    // Named as the programs that start the updater name it, so the task and variables files
+    // they leave are found where they put them.
+    const auto app = platform::ProgramFolderOf(platform::ProgramFolder());
     if (!app) {
-        if (problem) *problem = "The program folder lies on no drive.";
+        if (problem) *problem = "No drive letter is free for the program folder.";
         return std::nullopt;
     }
     Folders f;
-    f.AppFolder = WithTrailingBackslash(*app);
+    f.AppFolder = *app;
     f.DataFolder = platform::DataFolderOf(platform::ProgramFolder()).value_or(f.AppFolder);
     if (auto w = drives.WindowsDirectory()) f.WindowsFolder = ToUpper(WithTrailingBackslash(*w));
     if (auto s = drives.SystemDirectory()) f.SystemFolder = ToUpper(WithTrailingBackslash(*s));

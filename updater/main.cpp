@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     if (!folders) {
         messages.ShowMessage(std::string(kUpdaterTitle) + " has not been setup correctly.\r\n\r\n" + problem,
                              "Initialization Error");
-        return 0;
+        return 1;
     }
     vl::SystemClock clock;
     QtEventPump pump;
@@ -56,6 +56,6 @@ int main(int argc, char** argv)
     }
     Updater updater(context);
     frmMain window(model, [&updater] { updater.Cancel(); });
-    updater.Run(JoinArguments(arguments));
-    return 0;
+    // The programs that wait for the updater read this: 0 only when the task file's work is done.
+    return updater.Run(JoinArguments(arguments)) ? 0 : 1;
 }

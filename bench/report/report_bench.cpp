@@ -246,10 +246,12 @@ RemovalTimes TimeStartDeletion(int n, bool recycling, bool sameName = false, boo
     removal::RemovalView removalView;
     removal::RemovalEngine engine(report, settings, messages, pacing, removalView);
     platform::TrashMover mover;   // one per removal, as the engine's own call keeps
-    engine.SetTrashCall([&t, &mover, freshTrashPerBatch](const std::vector<platform::FoundFile>& files) {
+    engine.SetTrashCall([&t, &mover, freshTrashPerBatch](const std::vector<platform::FoundFile>& files,
+                                                         platform::TrashLog* log) {
         ++t.trashCalls;
         std::vector<platform::TrashOutcome> outcomes;
-        t.trash += Seconds([&] { outcomes = freshTrashPerBatch ? platform::MoveToTrash(files) : mover.Move(files); });
+        t.trash += Seconds(
+            [&] { outcomes = freshTrashPerBatch ? platform::MoveToTrash(files, log) : mover.Move(files, log); });
         return outcomes;
     });
     engine.SetOpenFilesCall([&t] {

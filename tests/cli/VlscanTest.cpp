@@ -193,6 +193,35 @@ TEST_F(Vlscan, RemoveTrashesExactlyTheDeleteTaggedFilesAndKeepsLockedOnes)
     EXPECT_EQ(undo.err, "vlscan: There is no removal to the Trash to undo.\n");
 }
 
+// Between a removal and its undo the folder of a removed file was replaced by a link to another
+// folder: --undo-last does not write through it, and the file waits in the Trash with its record
+// until the folder is a folder again.
+TEST_F(Vlscan, UndoLastDoesNotFollowALinkPlantedInPlaceOfAFolder)
+{
+    ASSERT_EQ(Run("--remove --yes " + Quoted(fixture.string())).code, 0);
+    const fs::path documents = home.Home() / "Documents", trash = home.Home() / ".local/share/Trash";
+    vl::test::TestHome::WriteFile(documents / "letter.txt", "mine");
+    fs::remove_all(fixture / "sub");
+    fs::create_directory_symlink(documents, fixture / "sub");
+
+    Result undo = Run("--undo-last");
+    EXPECT_EQ(undo.code, 1) << undo.err;
+    EXPECT_EQ(undo.out, "Velmora Professional has put back 4 files where they were.\n\n" +
+                            (fixture / "sub/deep.TMP").string() +
+                            " was not put back: a folder on its way has been replaced by a symbolic link since; it "
+                            "stays in the Trash.\n");
+    EXPECT_FALSE(fs::exists(documents / "deep.TMP"));
+    EXPECT_EQ(ReadText(trash / "files/deep.TMP"), "yy");
+    EXPECT_TRUE(fs::exists(trash / "info/deep.TMP.trashinfo"));
+    EXPECT_EQ(ReadText(fixture / "a.tmp"), std::string(100, 'x'));
+
+    fs::remove(fixture / "sub");
+    undo = Run("--undo-last");
+    EXPECT_EQ(undo.code, 0) << undo.out << undo.err;
+    EXPECT_EQ(ReadText(fixture / "sub/deep.TMP"), "yy");
+    EXPECT_TRUE(fs::is_empty(trash / "files"));
+}
+
 // A program folder the user cannot write (here root gives up the rights to ignore permission
 // bits for the child) keeps no list: the lock and exclusion lists live in the user's data folder.
 TEST_F(Vlscan, ReadOnlyProgramFolderKeepsItsListsInTheUserDataFolder)
@@ -556,6 +585,88 @@ TEST_F(Vlscan, HostFolderIsScannedAsItsDrivesPath)
     auto doc = Json("--json " + Quoted(outside.string()));
     fs::remove_all(outside);
     EXPECT_EQ(Files(doc).at((outside / "stray.tmp").string()).at("path"), "Z:\\stray.tmp");
+}
+
+// The program folder on no drive: a drive map that names only the data disks ("Exclusive")
+// leaves it out. It borrows a letter so that it has a path of the suite's kind, but that letter
+// is no local disk: neither a scan of all local drives, nor "%localdrives%", nor the quick search
+// reaches the suite's own registry files, however much a scan of the user's wants every ".dat".
+// A folder on no drive that the user names is scanned, by the scans that do not need a drive.
+class VlscanProgramOnNoDrive : public Vlscan {
+protected:
+    fs::path driveC = home.Root() / "c";
+
+    void SetUp() override
+    {
+        Vlscan::SetUp();
+        home.MapDrive('C', driveC);
+        for (const char* which : {"Windows", "System", "Temp"}) home.MapSystemFolder(which, driveC / which);
+        // A scan of the drive roots and one of names alone, both after every ".dat".
+        const fs::path source = home.Root() / "source";
+        vl::test::TestHome::WriteFile(source / "base.toml", R"(version = "20"
+[[category]]
+Name = "Leftovers"
+Selected = true
+[[scan]]
+Name = "Drive Root Data File#"
+Category = "Leftovers"
+MatchFlags = ["MatchLocation", "MatchExtension"]
+LocationList = "%localdrives%"
+NameList = "DAT"
+Selected = true
+SafetyPercent = 95
+[[scan]]
+Name = "Stray Data File#"
+Category = "Leftovers"
+MatchFlags = ["MatchExtension"]
+NameList = "DAT"
+Selected = true
+SafetyPercent = 90
+)");
+        vl::test::TestHome::WriteFile(source / "update.toml", "version = \"20\"\nOverrideSlots = 2\n");
+        const std::string compile = "TMPDIR=" + Quoted((driveC / "Temp").string()) + " " +
+                                    Quoted((vl::test::DistFolder() / "tools" / "vlregc").string()) + " --out " +
+                                    Quoted(program.string()) + " " + Quoted((source / "base.toml").string()) + " " +
+                                    Quoted((source / "update.toml").string());
+        ASSERT_EQ(std::system(compile.c_str()), 0);
+    }
+};
+
+TEST_F(VlscanProgramOnNoDrive, TheSuitesOwnFilesAreNeverScannedAndANamedFolderIs)
+{
+    const std::string registry[2] = {ReadText(program / "vlpro.dat"), ReadText(program / "vlreg.dat")};
+    const fs::path old = driveC / "old.dat", deep = driveC / "sub" / "deep.dat", left = fixture / "left.dat";
+    const std::string allOfC = "Drive Root Data Files", byName = "Stray Data Files";
+    const struct {
+        const char* name;
+        std::string arguments;
+        std::map<std::string, std::string> found;   // host path -> scan
+        std::vector<std::string> drives;            // the kinds of the drives scanned
+    } cases[] = {
+        {"a customized search of all local drives", "-m custom", {{old, allOfC}, {deep, byName}}, {"Local disk"}},
+        {"a safe search of all local drives", "-m safe", {{old, allOfC}, {deep, byName}}, {"Local disk"}},
+        {"a quick search", "-m quick", {{old, allOfC}}, {"Local disk"}},
+        {"drive C by its letter", "-m custom -d C", {{old, allOfC}, {deep, byName}}, {"Local disk"}},
+        {"a folder on no drive", "-m custom " + Quoted(fixture.string()), {{left, byName}}, {"Folder"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& file : {old, deep, left}) vl::test::TestHome::WriteFile(file, "x");
+        const auto doc = Json("--json --remove --yes " + c.arguments);
+        std::map<std::string, std::string> found;
+        for (const auto& [hostPath, file] : Files(doc)) {
+            found[hostPath] = file.at("scan");
+            EXPECT_EQ(file.at("tag"), "Delete") << hostPath;
+        }
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(doc.at("removal").at("removed"), c.found.size());
+        for (const fs::path& file : {old, deep, left}) EXPECT_EQ(fs::exists(file), !c.found.count(file)) << file;
+        EXPECT_TRUE(ReadText(program / "vlpro.dat") == registry[0]) << "vlpro.dat is as it was";
+        EXPECT_TRUE(ReadText(program / "vlreg.dat") == registry[1]) << "vlreg.dat is as it was";
+        std::vector<std::string> drives;
+        for (const auto& drive : doc.at("drives")) drives.push_back(drive.at("type").get<std::string>());
+        EXPECT_EQ(drives, c.drives);
+    }
 }
 
 // Names on disk are bytes. The JSON report stays valid UTF-8 and carries the exact bytes of a

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -264,6 +265,43 @@ private slots:
         QCOMPARE(popup->Highlighted(), 3);
         QTest::keyClick(popup, Qt::Key_Return);
         QCOMPARE(log, QStringList{"4"});
+    }
+
+    void placesAreInTheDesktopsPixels()
+    {
+        // Qt places widgets in its own pixels; the desktop, and every reader or test driving it,
+        // counts in the screen's. Run at the scales of 1 and 2.
+        QWidget window;
+        window.move(30, 40);
+        window.resize(300, 120);
+        Btn* button = new Btn(&window);
+        button->move(10, 60);
+        button->SetCaption("&Okay");
+        MenuBar* bar = new MenuBar(&window);
+        bar->resize(300, 25);
+        bar->MenuHeader().Add("file", "&File");
+        connect(bar, &MenuBar::MenuHeaderClick, bar, [&](int, int x, int y) {
+            bar->ClearAll();
+            bar->Item().Add("", "open", 0, "&Open");
+            bar->PopUpMenu(x, y);
+        });
+        window.show();
+        const qreal ratio = window.devicePixelRatioF();
+        const QPointF origin = window.screen()->geometry().topLeft();
+        auto desktop = [&](QWidget* w, const QRect& local) {
+            const QPointF global = w->mapToGlobal(QPointF(local.topLeft()));
+            return QRectF(origin + (global - origin) * ratio, QSizeF(local.size()) * ratio).toAlignedRect();
+        };
+        QCOMPARE(Of(button)->rect(), desktop(button, button->rect()));
+        QCOMPARE(Of(bar)->rect(), desktop(bar, bar->rect()));
+        QCOMPARE(Of(bar)->child(0)->rect(), desktop(bar, bar->HeaderLabelRect(1)));
+        Press(Of(bar)->child(0));
+        frmMenu* popup = bar->OpenMenus().value(0);
+        QVERIFY(popup);
+        QCOMPARE(Of(popup)->child(0)->rect(), desktop(popup, popup->Layout().rows[0].rect));
+        // A reader's pointer at a row's place in the desktop's pixels finds that row.
+        const QPoint centre = Of(popup)->child(0)->rect().center();
+        QCOMPARE(Of(popup)->childAt(centre.x(), centre.y()), Of(popup)->child(0));
     }
 
     void longCaptionsFitTheFace()

@@ -6,6 +6,9 @@ the build for a fresh user whose only fixed drive is a fixture tree, starts vlpr
 the first run, the scan set-up wizard, the scan, the Tag Wizard, locks a file, sends the
 Delete-tagged files to the Trash, undoes that, and closes the program; after each step that
 touches the disk it checks the disk. Each step leaves a screenshot in BUILD/e2e-shots/.
+
+With --scale 2 the programs run at twice the scale (QT_SCALE_FACTOR) and the menus are worked
+by clicks at the places the accessibility bus reports, which must be the desktop's pixels.
 """
 
 import argparse
@@ -52,7 +55,7 @@ FIXTURE = {
 class Sandbox:
     """A fresh user: home, XDG folders, the per-user install and the drive map."""
 
-    def __init__(self, work, build):
+    def __init__(self, work, build, scale=1):
         self.work = pathlib.Path(work)
         self.build = pathlib.Path(build)
         self.home = self.work / "home"
@@ -76,6 +79,8 @@ class Sandbox:
         })
         for name in ("XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "QT_SCALE_FACTOR", "QT_QPA_PLATFORM"):
             self.env.pop(name, None)
+        if scale != 1:
+            self.env["QT_SCALE_FACTOR"] = str(scale)
 
     def create(self):
         for folder in (self.config, self.data, self.state, self.home / ".cache", self.work / "tmp",
@@ -256,8 +261,26 @@ def find_all(root, pred, only_showing=True):
     return out
 
 
+def window_geometry(title):
+    """The (x, y, width, height) of the X window of that title, in the desktop's pixels."""
+    out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        if f'"{title}"' not in line:
+            continue
+        # ... "Scan Report": ("vlkernel" "vlkernel")  1580x1120+0+0  +40+40
+        fields = line.split()
+        size = next(f for f in fields if "x" in f and "+" in f)
+        where = fields[fields.index(size) + 1]
+        width, height = (int(v) for v in size.split("+")[0].split("x"))
+        x, y = (int(v) for v in where.lstrip("+").replace("-", "+-").split("+") if v)
+        if width > 1 and height > 1:
+            return (x, y, width, height)
+    return None
+
+
 class Desktop:
-    def __init__(self, shots):
+    def __init__(self, shots, scale=1):
+        self.scale = scale
         self.shots = pathlib.Path(shots)
         self.shots.mkdir(parents=True, exist_ok=True)
         for old in self.shots.glob("*.png"):
@@ -336,20 +359,51 @@ class Desktop:
 
     def menu(self, step, window, heading, item):
         """Opens a menu of the window's menu bar and chooses the item (its caption before the
-        key's name)."""
+        key's name). At a scale other than 1 both are clicked where the bus says they are."""
         bar = self.control(step, window, "menu bar", "")
-        self.press(step, self.control(step, bar, "menu item", heading))
+        header = self.control(step, bar, "menu item", heading)
         def entry():
             for _, w in self.windows():
                 for hit in find_all(w, lambda a: role_name(a) == "menu item" and a.name.split("\t")[0] == item):
                     if enabled(hit):
                         return hit
             return None
-        self.press(step, self.wait(step, f"the menu item {item!r} of {heading!r}", entry))
+        if self.scale == 1:
+            self.press(step, header)
+            self.press(step, self.wait(step, f"the menu item {item!r} of {heading!r}", entry))
+            return
+        self.check_in_window(step, window, header)
+        self.click(header)
+        row = self.wait(step, f"the menu item {item!r} of {heading!r}", entry)
+        self.click(row)
 
-    def click(self, acc):
+    def check_in_window(self, step, window, acc):
+        """A control of the suite's own lies inside its window on the screen, at the size it is
+        drawn: the bus reports it in the desktop's pixels."""
+        real = window_geometry(window.name)
         box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        Atspi.generate_mouse_event(box.x + box.width // 2, box.y + box.height // 2, "b1c")
+        if real is None:
+            self.fail(step, f"no X window is titled {window.name!r}")
+        x, y, width, height = real
+        inside = x <= box.x and y <= box.y and box.x + box.width <= x + width and box.y + box.height <= y + height
+        # A header's text is a line of the control font: some 13 pixels high at the scale of 1.
+        if not inside or box.height < 10 * self.scale:
+            self.fail(step, f"{describe(acc)} is reported at {box.x},{box.y} {box.width}x{box.height}, "
+                            f"not in the desktop's pixels of its window at {x},{y} {width}x{height}")
+
+    def qt_ratio(self, window):
+        """How much larger the desktop's pixels are than the places the bus gives for Qt's own
+        widgets (the tree, the frame): their interfaces are Qt's, and this Qt reports them in its
+        own logical pixels. 1 at the scale of 1."""
+        if self.scale == 1:
+            return 1
+        real = window_geometry(window.name)
+        box = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return real[2] / box.width if real and box.width > 0 else 1
+
+    def click(self, acc, ratio=1):
+        box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        Atspi.generate_mouse_event(int((box.x + box.width / 2) * ratio), int((box.y + box.height / 2) * ratio), "b1c")
         time.sleep(0.2)
 
     def key(self, keysym):
@@ -522,7 +576,7 @@ def select_file(desk, box, report, step):
     for attempt in range(3):
         root = desk.wait(step, "the report's root entry", lambda: next(
             (c for c in children(tree) if c.name == "[Scan Results]" and showing(c)), None))
-        desk.click(root)
+        desk.click(root, desk.qt_ratio(report))
         desk.type_text("Rotated Log")
         try:
             desk.wait(step, "the entry 'Rotated Log Files' selected",
@@ -613,14 +667,16 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--dump", action="store_true",
                         help="list the buttons of the set-up wizard and the report window")
+    parser.add_argument("--scale", type=int, default=1, help="the programs' QT_SCALE_FACTOR")
+    parser.add_argument("--shots", help="the folder of the screenshots (BUILD/e2e-shots)")
     args = parser.parse_args()
     # A stop from outside still ends the programs (the clean-up runs on the way out).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
-    box = Sandbox(args.work, args.build)
+    box = Sandbox(args.work, args.build, args.scale)
     box.create()
     start_accessibility_bus()
-    desk = Desktop(pathlib.Path(args.build) / "e2e-shots")
+    desk = Desktop(args.shots or pathlib.Path(args.build) / "e2e-shots", args.scale)
     log = open(box.work / "programs.log", "wb")
     try:
         subprocess.Popen([str(box.program / "vlpro")], cwd=box.home, env=box.env, stdout=log,

@@ -134,6 +134,29 @@ TEST(Process, StartedProgramRunsDetachedInItsFolderAndIsReaped)
     EXPECT_TRUE(fs::exists(fs::path(ProgramFolder()) / "platform_fs_tests"));
 }
 
+// The caller that waited for a program learns how it ended, and only once it has.
+TEST(Process, AStartedProgramsExitStatusIsKnownOnceItHasEnded)
+{
+    const struct {
+        const char* script;
+        int status;
+    } cases[] = {{"exit 0", 0}, {"exit 3", 3}, {"sleep 0.2; kill -TERM $$", 128 + SIGTERM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto pid = StartProgram("/bin/sh", {"-c", c.script}, "");
+        ASSERT_TRUE(pid);
+        EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(*pid); }));
+        EXPECT_EQ(ExitStatus(*pid), c.status);
+    }
+    const auto sleeper = StartProgram("sleep", {"30"}, "");
+    ASSERT_TRUE(sleeper);
+    EXPECT_TRUE(ProcessAlive(*sleeper));
+    EXPECT_FALSE(ExitStatus(*sleeper)) << "still running";
+    kill(*sleeper, SIGKILL);
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(*sleeper); }));
+    EXPECT_FALSE(ExitStatus(getpid())) << "not a program we started";
+}
+
 // Stand-in players and openers on PATH record what they were asked to do.
 class HelperTest : public ::testing::Test {
 protected:

@@ -1,8 +1,13 @@
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <utility>
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +158,132 @@ TEST_F(TrashTest, FailedMoveLeavesNoInfoBehind)
     EXPECT_EQ(outcome.errorText, SystemErrorText(outcome.error));
     EXPECT_TRUE(fs::exists(trash / "files" / "first.txt"));
     EXPECT_EQ(std::distance(fs::directory_iterator(trash / "info"), fs::directory_iterator()), 1);
+}
+
+// The journal of removals hears of each move before it happens, while the file is still where
+// it was and its name in the Trash is free; of a move that then fails, with no info left behind;
+// and of a name that another program's trashing takes in between, after which the file gets the
+// next one.
+TEST_F(TrashTest, TheLogHearsOfEveryMoveBeforeItHappens)
+{
+    struct Log : TrashLog {
+        fs::path trash;
+        std::function<void(const TrashedFile&)> interfere;
+        std::vector<std::string> calls;
+        void Moving(const TrashedFile& file, const std::string& date) override
+        {
+            EXPECT_TRUE(fs::exists(file.originalPath)) << file.originalPath;
+            EXPECT_FALSE(fs::exists(trash / "files" / file.trashName)) << file.trashName;
+            EXPECT_FALSE(fs::exists(trash / "info" / (file.trashName + ".trashinfo"))) << file.trashName;
+            EXPECT_EQ(date.size(), 19u);
+            calls.push_back("moving " + file.trashName);
+            if (interfere) std::exchange(interfere, nullptr)(file);
+        }
+        void NotMoved(const TrashedFile& file) override { calls.push_back("not moved " + file.trashName); }
+    } log;
+    log.trash = trash;
+    TrashMover mover;
+    auto move = [&](const FoundFile& file) {
+        log.calls.clear();
+        return mover.Move({file}, &log)[0];
+    };
+
+    test::TestHome::WriteFile(c / "x.log", "x");
+    TrashOutcome outcome = move(Found("x.log"));
+    EXPECT_TRUE(outcome.trashed);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"moving x.log"}));
+    EXPECT_EQ(outcome.where.trashName, "x.log");
+    EXPECT_EQ(outcome.where.id, Found("x.log", trash / "files").id);
+
+    const struct {
+        const char* name;
+        const char* takenIn;   // where another program puts a file of the same name meanwhile
+    } races[] = {{"y.txt", "info"}, {"z.dat", "files"}};
+    for (const auto& race : races) {
+        SCOPED_TRACE(race.name);
+        test::TestHome::WriteFile(c / race.name, race.name);
+        log.interfere = [&](const TrashedFile& file) {
+            const std::string taken = std::string(race.takenIn) == "info" ? file.trashName + ".trashinfo" : file.trashName;
+            test::TestHome::WriteFile(trash / race.takenIn / taken, "another program's");
+        };
+        outcome = move(Found(race.name));
+        ASSERT_TRUE(outcome.trashed) << outcome.errorText;
+        const std::string second = std::string(race.name) + ".2";
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"moving " + std::string(race.name),
+                                                       "not moved " + std::string(race.name), "moving " + second}));
+        EXPECT_EQ(outcome.where.trashName, second);
+        EXPECT_EQ(test::TestHome::ReadFile(trash / "files" / second), race.name);
+        const fs::path other = std::string(race.takenIn) == "info" ? trash / "info" / (std::string(race.name) + ".trashinfo")
+                                                                  : trash / "files" / race.name;
+        EXPECT_EQ(test::TestHome::ReadFile(other), "another program's");
+    }
+    EXPECT_FALSE(fs::exists(trash / "info/z.dat.trashinfo")) << "the info of the move that failed went with it";
+
+    // A move the system refuses (the trash cannot go into itself).
+    const size_t infos = size_t(std::distance(fs::directory_iterator(trash / "info"), fs::directory_iterator()));
+    outcome = move(Found(".local/share/Trash", home.Home()));
+    EXPECT_FALSE(outcome.trashed);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"moving Trash", "not moved Trash"}));
+    EXPECT_EQ(size_t(std::distance(fs::directory_iterator(trash / "info"), fs::directory_iterator())), infos);
+}
+
+// A file below folders whose path is longer than PATH_MAX: the walk reaches it name by name, and
+// so do the move to the Trash and the way back, which re-creates the folder that went meanwhile.
+TEST_F(TrashTest, PathsLongerThanPathMaxGoAndComeBack)
+{
+    const std::string part(200, 'd');
+    std::string relative;
+    int folder = ::open(c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int depth = 0; depth < 24; ++depth) {
+        ASSERT_EQ(::mkdirat(folder, part.c_str(), 0700), 0);
+        const int next = ::openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+        relative += part + "/";
+    }
+    const int fd = ::openat(folder, "deep.tmp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "far down", 8), 8);
+    ::close(fd);
+    struct stat st {}, top {};
+    ASSERT_EQ(::fstatat(folder, "deep.tmp", &st, AT_SYMLINK_NOFOLLOW), 0);
+    ASSERT_EQ(::stat(c.c_str(), &top), 0);
+    const FoundFile found{c.string(), {uint64_t(top.st_dev), uint64_t(top.st_ino)}, relative + "deep.tmp",
+                          {uint64_t(st.st_dev), uint64_t(st.st_ino)}};
+    ASSERT_GT(c.string().size() + found.relative.size(), size_t(PATH_MAX));
+
+    const TrashOutcome outcome = MoveToTrash({found})[0];
+    ASSERT_TRUE(outcome.trashed) << outcome.errorText;
+    EXPECT_EQ(outcome.where.originalPath, c.string() + "/" + found.relative);
+    EXPECT_NE(::fstatat(folder, "deep.tmp", &st, AT_SYMLINK_NOFOLLOW), 0);
+    // The deepest folder, left empty, is cleared away before the file comes back.
+    const int parent = ::openat(folder, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(folder);
+    ASSERT_EQ(::unlinkat(parent, part.c_str(), AT_REMOVEDIR), 0);
+
+    const RestoreOutcome back = RestoreFromTrash(outcome.where);
+    EXPECT_EQ(back.state, RestoreState::Restored) << SystemErrorText(back.error);
+    folder = ::openat(parent, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    char bytes[16] = {};
+    const int restored = ::openat(folder, "deep.tmp", O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::read(restored, bytes, sizeof bytes), 8);
+    EXPECT_STREQ(bytes, "far down");
+    EXPECT_TRUE(fs::is_empty(trash / "files"));
+    EXPECT_TRUE(fs::is_empty(trash / "info"));
+    ::close(restored);
+    ::unlinkat(folder, "deep.tmp", 0);
+    ::close(folder);
+    // Down from the deepest, so the home's clean-up meets no path it cannot name.
+    int at = parent;
+    for (int depth = 23; depth > 0; --depth) {
+        const int up = ::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::unlinkat(at, part.c_str(), AT_REMOVEDIR);
+        ::close(at);
+        at = up;
+    }
+    ::unlinkat(at, part.c_str(), AT_REMOVEDIR);
+    ::close(at);
 }
 
 TEST_F(TrashTest, PlaceInTrashKnowsEveryKindOfTrashFolder)

@@ -52,9 +52,9 @@ protected:
     void SetUp() override
     {
         scan = AddScan("Temp File#", AddCategory("Temporary Files"), 80, "TMP");
-        engine.SetTrashCall([this](const std::vector<platform::FoundFile>& files) {
+        engine.SetTrashCall([this](const std::vector<platform::FoundFile>& files, platform::TrashLog* log) {
             batches.push_back(files.size());
-            return platform::MoveToTrash(files);
+            return platform::MoveToTrash(files, log);
         });
     }
 

@@ -360,6 +360,7 @@ TEST_F(FileTypeTest, FollowsTheClassChainToAnIcon)
         EXPECT_EQ(info.known, c.known) << c.path;
         EXPECT_EQ(info.typeText, c.type) << c.path;
         EXPECT_EQ(info.iconSource, c.icon) << c.path;
+        EXPECT_EQ(info.genericIcon, "") << c.path;   // the registry's own classes have none
     }
 }
 
@@ -369,7 +370,11 @@ TEST_F(FileTypeTest, TheMimeDatabaseAnswersForTheDesktop)
     const FileTypeInfo text = FileTypeOf("C:\\notes\\a.txt");
     EXPECT_TRUE(text.known);
     EXPECT_EQ(text.iconSource, "text-plain,0");
+    EXPECT_EQ(text.genericIcon, "text-x-generic");   // the desktop's icon for the kind, tried next
     EXPECT_NE(text.typeText, "");
+    const FileTypeInfo picture = FileTypeOf("C:\\notes\\a.png");
+    EXPECT_EQ(picture.iconSource, "image-png,0");
+    EXPECT_EQ(picture.genericIcon, "image-x-generic");
     const FileTypeInfo archive = FileTypeOf("C:\\notes\\a.tar.gz");
     EXPECT_TRUE(archive.known);
     EXPECT_NE(archive.iconSource.find("tar"), std::string::npos) << archive.iconSource;

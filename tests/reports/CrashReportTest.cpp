@@ -243,6 +243,8 @@ TEST_F(CrashReportTest, NoToProgramHasCrashedEndsWithoutTheUpdater)
     CrashReport report = Make(example.Source(folders));
     report.ReportCrash(Fault());
     EXPECT_EQ(prompts.Titles(), std::vector<std::string>{"ask-error|Program has crashed!"});
+    EXPECT_TRUE(prompts.shown.at(0).ends_with("Because the program has become unstable, it will terminate after "
+                                              "processing the bug submission or after clicking No.\r\n"));
     EXPECT_TRUE(updater.starts.empty());
     EXPECT_EQ(shutDowns, (std::vector<bool>{true, false})) << "the windows first, then the end";
     EXPECT_EQ(programRecord.location, "ListAddItem") << "the program's record holds the fault";
@@ -289,6 +291,14 @@ TEST_F(CrashReportTest, AnEarlierRunsFatalSignalIsOfferedOnceAndTheProgramGoesOn
     CrashReport report = Make(example.Source(folders));
     EXPECT_TRUE(report.OfferEarlierCrash(path));
     EXPECT_EQ(prompts.Titles().at(0), "ask-error|Program has crashed!");
+    // The question speaks of the run that ended and says that this one carries on.
+    const std::string question = prompts.shown.at(0);
+    EXPECT_NE(question.find("|A critical error occured while Velmora Professional Edition was last running that "
+                            "caused the software to become unstable.  This problem"),
+              std::string::npos);
+    EXPECT_TRUE(question.ends_with("\r\n\r\nThe program has started again and will carry on after processing the "
+                                   "bug submission or after clicking No.\r\n"));
+    EXPECT_EQ(question.find("terminate"), std::string::npos);
     const std::string text = updater.starts.at(0).variables->at(2).second;
     EXPECT_NE(text.find("error description=SIGSEGV: the program ended on a fatal signal (version 2.41.13)\r\n"
                         "error number=11\r\nerror line=0\r\nerror location=DirSearch\r\n"),

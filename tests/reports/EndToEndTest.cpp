@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <thread>
 
 #include "HttpTestServer.h"
 #include "pack/ResourcePack.h"
+#include "platform/DataFolder.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "reports/CrashReport.h"
@@ -233,6 +235,96 @@ TEST_F(ReportsEndToEnd, AServerThatIsDownGivesTheVersionCheckProblem)
     EXPECT_FALSE(Transcript().empty()) << "quenlo told of the failure in its own words";
     EXPECT_FALSE(fs::exists(app / "version.dat"));
     EXPECT_FALSE(fs::exists(app / "vercheck.qnl"));
+}
+
+// quenlo ends with a failure status when its request got nowhere, so the feedback form is not
+// taken for sent: quenlo tells why, the form says the information was not sent and stays open.
+TEST_F(ReportsEndToEnd, AFeedbackTheServerNeverGotIsNotTakenForSent)
+{
+    std::string downAddress;
+    {
+        HttpTestServer gone{""};
+        downAddress = gone.Address();
+    }
+    MakePack(downAddress);
+    const FeedbackForm form{"Ann", "", false, "Idea", "More colours"};
+    EXPECT_EQ(SendFeedback(form, FeedbackKind::Feedback, messages.service, *link).outcome,
+              SendResult::Outcome::NotSent);
+    EXPECT_FALSE(Transcript().empty()) << "quenlo told of the failure in its own words";
+    EXPECT_EQ(messages.presenter.Texts().back(), "Your information was not sent.");
+    EXPECT_FALSE(fs::exists(app / "feedback.var"));
+    EXPECT_FALSE(fs::exists(app / "feedback.qnl"));
+}
+
+// A drive map that names only the data disks ("Exclusive") leaves the program folder on no
+// drive. The programs and the updater each name it on a letter they borrow, so every request
+// still reaches the server: feedback, a crash report and a version check alike.
+class ReportsProgramOnNoDrive : public ReportsEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        ReportsEndToEnd::SetUp();
+        app = home.Root() / "program";
+        fs::create_directories(app);
+        for (const char* name : {"quenlo", "zlibvl.so"}) fs::copy_file(vl::test::DistFolder() / name, app / name);
+        const auto named = platform::ProgramFolderOf(app.string());
+        ASSERT_TRUE(named);
+        folders.AppFolder = folders.DataFolder = *named;
+    }
+};
+
+TEST_F(ReportsProgramOnNoDrive, EveryRequestReachesTheServer)
+{
+    ASSERT_FALSE(platform::Drives::Get().ToWindows(app.string())->starts_with("C:")) << "a letter of its own";
+    const std::string versionDat = *updater::WriteVersionDat({2, 41, "1st March 2026", "no upgrade"});
+    const struct {
+        const char* name;
+        const char* address;
+        std::function<void()> send;
+    } cases[] = {
+        {"feedback", "/quenlo/feedback.php",
+         [&] {
+             const FeedbackForm form{"Ann", "", false, "Idea", "More colours"};
+             EXPECT_EQ(SendFeedback(form, FeedbackKind::Feedback, messages.service, *link).outcome,
+                       SendResult::Outcome::Sent);
+         }},
+        {"a crash report", "/quenlo/feedback.php",
+         [&] {
+             struct Prompts : CrashPrompts {
+                 bool Ask(std::string_view, std::string_view, Icon) override { return true; }
+                 void Tell(std::string_view, std::string_view) override {}
+                 std::string Input(std::string_view, std::string_view, std::string_view) override { return {}; }
+             } prompts;
+             SystemClock clock;
+             ErrorRecord programRecord, fault;
+             CrashLogSource source;
+             source.fileName = "vlkernel";
+             source.version = {2, 41, 13};
+             source.folders = &folders;
+             fault.location = "ListAddItem";
+             CrashReport(source, CrashReportHooks{prompts, *link, clock, [](bool) {}}, programRecord).ReportCrash(fault);
+         }},
+        {"a version check", "/quenlo/version.qnf",
+         [&] {
+             const VersionCheckHooks hooks{messages.service, *link, {2, 41, 13}, "Velmora Professional Edition",
+                                           [] {},            {},    {}};
+             EXPECT_EQ(CheckForNewVersion(hooks), VersionCheckOutcome::NoNewVersion);
+         }},
+    };
+    MakePack();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Route("/quenlo/feedback.php", {ServedResponse{{kOk}}});
+        server.Route("/quenlo/version.qnf", {ServedResponse::Ok(updater::BuildPackage(versionDat))});
+        const size_t before = server.Requests().size();
+        c.send();
+        ASSERT_EQ(server.Requests().size(), before + 1) << Transcript();
+        EXPECT_NE(server.Requests().back().find(std::string(" ") + c.address + " HTTP/1.1\r\n"), std::string::npos);
+        EXPECT_EQ(Transcript(), "") << "quenlo started and asked nothing";
+        for (const char* left : {"feedback.var", "feedback.qnl", "vercheck.qnl"})
+            EXPECT_FALSE(fs::exists(app / left)) << left;
+    }
 }
 
 } // namespace

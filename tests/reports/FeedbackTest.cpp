@@ -89,5 +89,40 @@ TEST_F(FeedbackTest, YesHandsTheFourValuesToTheUpdater)
     EXPECT_FALSE(Exists("feedback.qnl"));
 }
 
+// Only a request the updater finished counts as sent. When the updater failed (it has told why
+// in its own box) or never started, the form says the information was not sent and stays.
+TEST_F(FeedbackTest, WhatTheUserIsToldFollowsWhatBecameOfTheRequest)
+{
+    const struct {
+        const char* name;
+        bool canStart;
+        std::optional<int> exitCode;
+        SendResult::Outcome outcome;
+        std::vector<std::string> told;   // after the connection question
+    } cases[] = {
+        {"the updater finished", true, 0, SendResult::Outcome::Sent, {}},
+        {"the updater ended without sending", true, 1, SendResult::Outcome::NotSent,
+         {"Your information was not sent."}},
+        {"the updater could not be started", false, 0, SendResult::Outcome::NotSent,
+         {"Your information was not sent.\r\n\r\nThe file quenlo could not be started.  The system returned the "
+          "error:\r\n\r\nPermission denied"}},
+    };
+    updater.failureText = "Permission denied";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.presenter.shown.clear();
+        updater.canStart = c.canStart;
+        updater.exitCode = c.exitCode;
+        const SendResult result =
+            SendFeedback({"Ann", "", false, "Idea", "More colours"}, FeedbackKind::Feedback, messages.service, link);
+        EXPECT_EQ(result.outcome, c.outcome);
+        const std::vector<std::string> shown = Shown();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(std::vector<std::string>(shown.begin() + 1, shown.end()), c.told);
+        EXPECT_FALSE(Exists("feedback.var"));
+        EXPECT_FALSE(Exists("feedback.qnl"));
+    }
+}
+
 } // namespace
 } // namespace vl::reports::test

@@ -56,12 +56,17 @@ public:
         --polls;
         return true;
     }
+    std::optional<int> ExitCode(int processId) override
+    {
+        return processId == 4242 ? exitCode : std::nullopt;
+    }
     std::string FailureText() const override { return failureText; }
 
     fs::path dataHost;   // the data folder as a host path; empty: the program folder
     std::vector<UpdaterStart> starts;
     std::function<void(const UpdaterStart&)> onStart; // what the updater does (writes version.dat, ...)
     bool canStart = true;
+    std::optional<int> exitCode = 0; // how the updater ends; none: the starter cannot tell
     std::string failureText = "No such file or directory"; // the reason given when it cannot start
     int pollsWhileRunning = 2;
     int polls = 0;

@@ -5,12 +5,15 @@
 //   reports_shots crash N             the crash report's boxes up to the N-th (0 "Program has
 //                                     crashed!", 1 the OK message, 2..4 the three questions,
 //                                     5 "Email Contact", 6 "Contact Name", 7 "Notification of fix")
+//   reports_shots earlier N           the same boxes offered at the start after a fatal signal
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <cstdlib>
+#include <fstream>
 
 #include "kernel/Clock.h"
 #include "pack/ResourcePack.h"
@@ -66,13 +69,19 @@ int main(int argc, char** argv)
     } starter;
     reports::UpdaterLink link(folders, pack, reports::UpdaterLinkHooks{starter, {}, {}});
 
-    if (what == QLatin1String("crash")) {
+    if (what == QLatin1String("crash") || what == QLatin1String("earlier")) {
         ShotPrompts prompts(argc > 2 ? std::atoi(argv[2]) : 0);
         SystemClock clock;
         ErrorRecord record;
         reports::CrashLogSource source;
         source.fileName = "vlkernel";
         reports::CrashReport report(source, reports::CrashReportHooks{prompts, link, clock, {}}, record);
+        if (what == QLatin1String("earlier")) {
+            const std::string signal = (QDir::tempPath() + QStringLiteral("/reports_shots-signal")).toStdString();
+            std::ofstream(signal) << "program=vlkernel\nversion=2.41.13\nsignal=11\nlocation=DirSearch\ntime=0\n";
+            report.OfferEarlierCrash(signal);
+            return 0;
+        }
         ErrorRecord fault;
         fault.location = "ListAddItem";
         report.ReportCrash(fault);

@@ -111,6 +111,31 @@ private slots:
         QCOMPARE(window.result(), int(QDialog::Accepted));
     }
 
+    // A request that got nowhere is not taken for sent: the window says so and keeps the text.
+    void AFailedUpdaterLeavesTheWindowOpenWithWhatWasWritten()
+    {
+        ReportsFixture f;
+        f.updater.exitCode = 1;
+        frmFeedback window(f.messages.service, f.link);
+        window.Prepare(reports::FeedbackKind::Bug);
+        window.show();
+        window.txtSubject->setText("Crash");
+        window.txtName->setText("Ann");
+        window.txtDetails->setPlainText("Line 1\nLine 2");
+        window.Send();
+        QCOMPARE(f.updater.starts.size(), size_t(1));
+        QCOMPARE(f.messages.presenter.Texts().back(), std::string("Your information was not sent."));
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.txtDetails->toPlainText(), QString("Line 1\nLine 2"));
+
+        // Sent the second time: the window closes.
+        f.updater.exitCode = 0;
+        window.Send();
+        QCOMPARE(f.updater.starts.size(), size_t(2));
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+    }
+
     void BugModeSendsKindThreeWithTheMessageValue()
     {
         ReportsFixture f;

@@ -21,9 +21,14 @@
 namespace vl::report {
 
 ReportScene::ReportScene(const QString& state, const QString& art)
-    : state_(state), fixture_(vl::SuitePicture(QStringLiteral("report-1")))
+    : state_(state),
+      fixture_(vl::SuitePicture(QStringLiteral("report-1")), state.endsWith(QLatin1String("-long"))
+                                                                  ? ReportWindowFixture::Names::Long
+                                                                  : ReportWindowFixture::Names::Short)
 {
     ReportWindowFixture& f = fixture_;
+    // The program offers all its tools: no item is greyed for want of its window.
+    f.host.tools = ~ReportTools(0);
     for (const char* icon : {"temporary", "logs", "default"}) {
         QFile file(art + QLatin1Char('/') + QString::fromLatin1(icon) + QStringLiteral(".ico"));
         if (!file.open(QIODevice::ReadOnly)) continue;
@@ -42,11 +47,14 @@ ReportScene::ReportScene(const QString& state, const QString& art)
     f.Open();
     f.report.SetTagOf(f.EntryOf("deleted"), kTagDelete, false);
     f.report.ToggleLock(f.report.Tree().PositionOf(f.EntryOf("locked")));
-    const QMap<QString, QString> entries{{"category", "category"}, {"scan", "scan"},      {"problem", "small"},
-                                         {"properties", "small"},  {"wizard", "small"},   {"legend", "small"},
-                                         {"editmenu", "small"},    {"filemenu", "small"}, {"helpmenu", "small"}};
+    const QMap<QString, QString> entries{{"category", "category"},     {"scan", "scan"},
+                                         {"problem", "small"},         {"properties", "small"},
+                                         {"properties-long", "small"}, {"properties-log", "locked"},
+                                         {"wizard", "small"},          {"legend", "small"},
+                                         {"editmenu", "small"},        {"filemenu", "small"},
+                                         {"helpmenu", "small"}};
     if (entries.contains(state)) f.window->Select(f.EntryOf(entries[state]));
-    const int tab = state == QLatin1String("properties") ? 1 : state == QLatin1String("wizard") ? 2 : -1;
+    const int tab = state.startsWith(QLatin1String("properties")) ? 1 : state == QLatin1String("wizard") ? 2 : -1;
     if (tab >= 0) emit f.window->Details()->Tabs()->tabBarClicked(tab);
     f.window->Tree()->expandAll();
 
@@ -93,8 +101,8 @@ QList<orlunde::frmMenu*> ReportScene::OpenMenu()
     if (!headers.contains(state_)) return {};
     const int header = headers[state_];
     ReportMenuBar* bar = Window().Menus();
-    const QPoint at = bar->mapToGlobal(QPoint(bar->HeaderLabelRect(header).left() - 6, kMenuBarHeight));
-    emit bar->MenuHeaderClick(header, at.x(), at.y());
+    // As a click on the header: the header lit, its popup below it.
+    bar->PressHeader(header);
     if (bar->OpenMenus().isEmpty()) return {};
     // The pointer rests on the File menu's third row (its submenu opens) or on the Help menu's
     // tutorial.

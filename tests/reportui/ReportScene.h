@@ -1,9 +1,11 @@
 #pragma once
 // The Scan Report window of the test fixture in one named state, with the tool window the state
-// opens over it. report_shots shows it for looking at by hand; the build renders the launcher's
-// tutorial pictures from it, so both show the window as it really is.
+// opens over it; every tool window is offered, as in the program. report_shots shows it for
+// looking at by hand; the build renders the launcher's tutorial pictures from it, so both show
+// the window as it really is.
 //
-//   the report:       cover|root|category|scan|problem|properties|wizard|legend
+//   the report:       cover|root|category|scan|problem|properties|properties-long|properties-log|
+//                     wizard|legend
 //   with a menu open: editmenu|filemenu|helpmenu (OpenMenu once the window is on screen)
 //   a tool window:    tagwizard|tagwizard-advanced|tagwizard-attributes|tagwizard-search|find|locklist
 

@@ -1,7 +1,8 @@
 // Shows the Scan Report window of the test fixture in one state, for looking at it (under Xvfb,
 // at QT_SCALE_FACTOR 1 and 2). Not a test: run by hand.
 //
-//   report_shots cover|root|category|scan|problem|properties|wizard|legend|editmenu|filemenu|helpmenu [seconds]
+//   report_shots cover|root|category|scan|problem|properties|properties-long|properties-log|wizard|legend [seconds]
+//   report_shots editmenu|filemenu|helpmenu [seconds]
 //   report_shots tagwizard|tagwizard-advanced|tagwizard-attributes|tagwizard-search|find|locklist [seconds]
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 #pragma once
 // A Scan Report window over a report of real files on drive C: of a temporary home:
 //   category "Junk":  scan "Temporary File#" (TMP, 80 %): small.tmp and free.tmp, 500 bytes each
+//                     (with long names: small.tmp has a long name in a folder of a long name)
 //                     scan "Log File#" (LOG, 60 %): locked.log and deleted.log, 12 bytes each
 //   category "Other": scan "Empty Thing#" (XYZ), which finds nothing.
 // The program's side is a recording host and desktop.
@@ -89,7 +90,10 @@ public:
     RecordingDesktop desktop;
     std::unique_ptr<frmResults> window;
 
-    explicit ReportWindowFixture(const QIcon& programIcon = {})
+    // Names longer than the side panel is wide, for the file small.tmp.
+    enum class Names { Short, Long };
+
+    explicit ReportWindowFixture(const QIcon& programIcon = {}, Names names = Names::Short)
     {
         std::filesystem::create_directories(drive / "app");
         const int junk = test::AddCategory(registry, "Junk");
@@ -101,7 +105,11 @@ public:
         registry.Scans[tmp].SituationText = "By programs.";
         const int log = test::AddExtensionScan(registry, "Log File#", junk, 60, "LOG");
         test::AddExtensionScan(registry, "Empty Thing#", other, 90, "XYZ");
-        Found("small", "junk\\small.tmp", 500, tmp);
+        Found("small",
+              names == Names::Long ? "junk\\a folder whose name runs on past the edge of the panel\\and one more "
+                                     "level of it\\a file name that is longer than the side panel is wide.tmp"
+                                   : "junk\\small.tmp",
+              500, tmp);
         Found("free", "junk\\free.tmp", 500, tmp);
         Found("locked", "logs\\locked.log", 12, log);
         Found("deleted", "logs\\deleted.log", 12, log);

@@ -3,21 +3,27 @@
 // model under building, tagging and removal.
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include "ReportWindowFixture.h"
 #include "controls/Btn.h"
+#include "controls/Caption.h"
 #include "controls/Pie.h"
+#include "kernel/Helpers.h"
 #include "kernel/Pictures.h"
 #include "report/DetailsPanel.h"
+#include "report/PanelLook.h"
 #include "report/ReportMenuBar.h"
 #include "report/ReportStatusBar.h"
 #include "report/ResultsPanel.h"
@@ -299,6 +305,141 @@ private slots:
                           details->SafetyTreeView()->visualItemRect(scan).center());
         QCOMPARE(details->SafetyTitle()->text(), QStringLiteral("Temporary File"));
         QCOMPARE(details->SafetyInfo()->toPlainText(), QStringLiteral("Left behind.\n\nBy programs."));
+    }
+
+    void accessKeysOpenTheirMenuAndNothingElse_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("header");
+        for (const char* entry : {"free", "scan", "category", "root"})
+            for (const int header : {ReportMenuBar::File, ReportMenuBar::Edit, ReportMenuBar::Help})
+                QTest::newRow(qPrintable(QStringLiteral("%1, header %2").arg(QLatin1String(entry)).arg(header)))
+                    << QString::fromLatin1(entry) << header;
+    }
+    void accessKeysOpenTheirMenuAndNothingElse()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, header);
+        ReportWindowFixture f;
+        // Every tool offered, so that no item of a menu is greyed: an item whose access key is
+        // the heading's ("&Edit File Lock List", "&Help") could be chosen by it.
+        f.host.tools = ~ReportTools(0);
+        f.Open();
+        QApplication::setActiveWindow(f.window.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        ClickEntry(*f.window, f.EntryOf(entry));
+        ReportMenuBar* bar = f.window->Menus();
+        const QChar key = orlunde::ParseCaption(bar->MenuHeader().Item(header)->Caption).AccessKey();
+        QVERIFY(!key.isNull());
+
+        // As the keyboard delivers Alt+key: the press to the window, the release to the popup
+        // the press has opened by then.
+        QTest::keyPress(static_cast<QWidget*>(nullptr), Qt::Key(key.toUpper().unicode()), Qt::AltModifier);
+        QCOMPARE(bar->OpenHeader(), header);
+        QTest::keyRelease(static_cast<QWidget*>(nullptr), char(key.toLower().unicode()), Qt::AltModifier);
+        QCOMPARE(bar->OpenMenus().size(), 1);
+        QCOMPARE(bar->OpenHeader(), header);
+        QVERIFY2(f.host.opened.isEmpty(), qPrintable(f.host.opened.join(u',')));
+        QVERIFY2(f.desktop.calls.isEmpty(), qPrintable(f.desktop.calls.join(u',')));
+        QCOMPARE(f.host.abouts + f.host.wizards + f.host.shutDowns, 0);
+        QVERIFY(f.messages.presenter.shown.empty());
+        QStringList shown, menu;
+        for (const orlunde::PopupRow& row : bar->OpenMenus().first()->Layout().rows) shown << row.shown;
+        for (const MenuEntry& e : bar->Shown())
+            if (e.parentKey.empty()) {
+                const QString caption = QString::fromStdString(e.caption).section(u'\t', 0, 0);
+                menu << (e.caption == kSeparator ? QString() : orlunde::ParseCaption(caption).shown);
+            }
+        QCOMPARE(shown, menu);
+        QVERIFY(menu.size() >= 3);
+
+        // Keys pressed once the popup is up are its own.
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        QVERIFY(bar->OpenMenus().isEmpty());
+    }
+
+    void longNamesStayInTheirColumn()
+    {
+        ReportWindowFixture f({}, ReportWindowFixture::Names::Long);
+        f.Open();
+        DetailsPanel* details = f.window->Details();
+        ClickEntry(*f.window, f.EntryOf("small"));
+        QTest::mouseClick(details->Tabs(), Qt::LeftButton, Qt::NoModifier, details->Tabs()->tabRect(1).center());
+        QCOMPARE(details->ShownPage(), int(DetailsPanel::Properties));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);   // laid out, as on screen
+        const std::string path = f.report.Tree()[f.EntryOf("small")].text;
+        const struct {
+            DetailsPanel::PropertyField field;
+            QString whole;
+        } values[] = {{DetailsPanel::FileName, QString::fromStdString(FileNameOf(path))},
+                      {DetailsPanel::Location, QString::fromStdString(FolderOf(path))}};
+        for (const auto& v : values) {
+            auto* label = dynamic_cast<ElidedLabel*>(details->Property(v.field));
+            QVERIFY(label);
+            QCOMPARE(label->text(), v.whole);
+            // Shown elided in the middle, within its width: both ends of the value stay.
+            const QString shown = label->ShownText();
+            QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+            QCOMPARE(shown.left(3), v.whole.left(3));
+            QCOMPARE(shown.right(3), v.whole.right(3));
+            QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+            QVERIFY(label->height() >= label->fontMetrics().height());
+            // The whole value for a reader and in the tool tip.
+            QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), v.whole);
+            QHelpEvent help(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+            QCoreApplication::sendEvent(label, &help);
+            QTRY_COMPARE(QToolTip::text(), v.whole);
+            QToolTip::hideText();
+        }
+        // A short value shows whole and needs no tool tip.
+        auto* size = dynamic_cast<ElidedLabel*>(details->Property(DetailsPanel::FileSize));
+        QCOMPARE(size->ShownText(), size->text());
+
+        // No text is drawn over another or past the page.
+        QWidget* page = details->Property(DetailsPanel::FileName)->parentWidget();
+        QList<QRect> boxes;
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->isWindow() || !label->isVisibleTo(page) || (label->text().isEmpty() && label->pixmap().isNull()))
+                continue;   // a tool tip is a window of its own
+            const QRect box(label->mapTo(page, QPoint(0, 0)), label->size());
+            QVERIFY2(page->rect().contains(box), qPrintable(label->text()));
+            for (const QRect& other : std::as_const(boxes)) QVERIFY2(!other.intersects(box), qPrintable(label->text()));
+            boxes << box;
+        }
+        QVERIFY(boxes.size() >= 14);   // seven captions, seven values
+    }
+
+    void typeOfFileFromTheMimeDatabaseWhateverTheIcon()
+    {
+        // A desktop theme without the log type's own icon, with the generic icon of text files.
+        ReportWindowFixture f;
+        const std::filesystem::path theme = f.home.Home() / ".icons" / "Plain";
+        vl::test::TestHome::WriteFile(theme / "index.theme", "[Icon Theme]\nName=Plain\nDirectories=16x16/mimetypes\n\n"
+                                                             "[16x16/mimetypes]\nSize=16\nType=Fixed\n");
+        std::filesystem::create_directories(theme / "16x16/mimetypes");
+        QImage red(16, 16, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(QString::fromStdString((theme / "16x16/mimetypes/text-x-generic.png").string())));
+        const QString desktopTheme = QIcon::themeName();
+        QIcon::setThemeName(QStringLiteral("Plain"));
+        const QMimeType log = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.log"), QMimeDatabase::MatchExtension);
+        QCOMPARE(log.genericIconName(), QStringLiteral("text-x-generic"));
+
+        f.Open();
+        DetailsPanel* details = f.window->Details();
+        ClickEntry(*f.window, f.EntryOf("locked"));
+        QTest::mouseClick(details->Tabs(), Qt::LeftButton, Qt::NoModifier, details->Tabs()->tabRect(1).center());
+        QCOMPARE(details->Property(DetailsPanel::TypeOfFile)->text(), log.comment());
+        const QImage shown = details->TypePicture()->pixmap().toImage();
+        QCOMPARE(shown.pixelColor(shown.rect().center()), QColor(Qt::red));
+
+        // Without any picture for it the type is still named, beside the report's file picture.
+        std::filesystem::remove(theme / "16x16/mimetypes/text-x-generic.png");
+        ClickEntry(*f.window, f.EntryOf("deleted"));
+        QCOMPARE(details->Property(DetailsPanel::TypeOfFile)->text(), log.comment());
+        QCOMPARE(details->TypePicture()->pixmap().toImage(),
+                 SuitePicture(QStringLiteral("report-file")).pixmap(32, 32).toImage());
+        QIcon::setThemeName(desktopTheme);
     }
 
     void theDriveTabShowsItsDrive()

@@ -19,6 +19,7 @@ TEST(DriveType, TextsByKind)
         {'E', 5, "CD-ROM disc"},
         {'R', 6, "Ram disk"},
         {'U', 0, "Unknown"},
+        {'G', 7, "Folder"},
         // A removable drive whose capacity is no floppy size.
         {'A', 2, "Unknown type of removable disk"},
     };

@@ -178,6 +178,26 @@ private slots:
         QCOMPARE(r.messages.presenter.shown.size(), size_t(1));
     }
 
+    void aPauseBeforeTheWorkBeginsIsKept()
+    {
+        // Pause pressed while the window waits for its start timer: the run holds at its first
+        // pacing point, before it has found anything.
+        WindowRun r;
+        ScanRun run(r.WindowContext(r.window));
+        run.InitScan(false);
+        r.window.show();
+        r.window.Button(1)->DoClick();
+        int foundWhenPaused = -1;
+        connect(&r.window, &QWidget::windowTitleChanged, this, [&](const QString& title) {
+            if (!PausedTitle(title) || foundWhenPaused >= 0) return;
+            foundWhenPaused = int(r.results.Found.FoundCount());
+            QTimer::singleShot(0, &r.window, [&] { r.window.Button(1)->DoClick(); });
+        });
+        QCOMPARE(run.StartScan(), ScanRun::Outcome::Completed);
+        QCOMPARE(foundWhenPaused, 0);
+        QCOMPARE(r.host.found.size(), size_t(50));
+    }
+
     void cancelWhilePausedEndsTheRun()
     {
         WindowRun r;

@@ -200,7 +200,7 @@ TEST_F(QuenloEndToEnd, NotFoundQuitsAndStartsTheProgramForAbandonment)
 {
     TaskFile t = Task();
     t.entries = {Entry("/missing.qnf", "file.txt")};
-    EXPECT_EQ(Run(t, {"/E", "t.qnl"}), 0) << output;
+    EXPECT_EQ(Run(t, {"/E", "t.qnl"}), 1) << "the work was not done: " << output;
     EXPECT_EQ(Transcript(), std::vector<std::string>{"message|Quenlo Message|The required file is not available.  "
                                                      "Please consult the software's website for assistance."});
     EXPECT_TRUE(Started("abandon.started"));
@@ -215,7 +215,7 @@ TEST_F(QuenloEndToEnd, DamagedPackageIsRetriedSilentlyThenAsks)
     server.Route("/f.qnf", {ServedResponse::Ok(damaged)});
     TaskFile t = Task();
     t.entries = {Entry("/f.qnf", "f.txt")};
-    EXPECT_EQ(Run(t, {"/E", "t.qnl"}, {"no"}), 0) << output;
+    EXPECT_EQ(Run(t, {"/E", "t.qnl"}, {"no"}), 1) << output;
     EXPECT_EQ(Transcript(), std::vector<std::string>{"question|Download Error|The current file has failed to download "
                                                      "correctly 3 times now.\\n\\nDid you want to retry again or cancel "
                                                      "the process?"});
@@ -266,7 +266,7 @@ TEST_F(QuenloEndToEnd, SlowServerBringsTheCommunicationPrompt)
     server.Route("/slow.qnf", {ServedResponse{{"HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\nQNF"}, 0, true}});
     TaskFile t = Task();
     t.entries = {Entry("/slow.qnf", "slow.txt")};
-    EXPECT_EQ(Run(t, {"/E", "t.qnl"}, {"yes", "cancel"}, "1"), 0) << output;
+    EXPECT_EQ(Run(t, {"/E", "t.qnl"}, {"yes", "cancel"}, "1"), 1) << output;
     const std::string prompt =
         "question3|Communication Fail|There appears to be a problem communicating with the remote host, the host has "
         "not responded in a while.\\n\\nClick Yes to wait a bit longer, or No to restart this process, or Cancel to "
