@@ -71,7 +71,7 @@ endfunction()
 
 # A GoogleTest program registered with CTest. Tests run with their own HOME (see tests/support)
 # and leave the staged program folder as it was (tests/CMakeLists.txt checks it). LOCKS names
-# CTest resource locks its tests hold (a fixed folder they share with other programs' tests).
+# CTest resource locks its tests hold (a folder they share with other programs' tests).
 function(vl_gtest name)
   cmake_parse_arguments(ARG "" "" "LOCKS" ${ARGN})
   set(locks "")

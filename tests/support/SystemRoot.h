@@ -1,7 +1,8 @@
 #pragma once
-// The fixed root of the tests' own system clean-up helper (VL_TEST_SYSTEM_ROOT, compiled into
-// it as "/" is into the shipped one), made empty for one test and removed after it. The tests
-// that use it hold the CTest resource lock "velmora_system_root", so no two run at once.
+// The root of the tests' own system clean-up helper (VL_TEST_SYSTEM_ROOT, compiled into it as
+// "/" is into the shipped one, one folder a build), made empty for one test and removed after
+// it. The tests that use it hold the CTest resource lock "velmora_system_root", so no two run
+// at once.
 
 #include <filesystem>
 #include <string>
