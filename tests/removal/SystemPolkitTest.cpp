@@ -3,6 +3,7 @@
 // (tests/removal/private_polkit.sh), and the tests' helper, whose allow-list serves that root,
 // in the place of the packaged one. The machine's bus, polkit actions and rules stay as they are.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,13 +97,21 @@ protected:
                                  "var/crash/_usr_bin_vim.0.crash", "var/lib/dpkg/status", "etc/passwd"})
             TestHome::WriteFile(root / name, std::string("\x13\x37 bytes of ") + name + "\n");
         TestHome::WriteFile(root / "var/cache/apt/archives/lock", "");
+        // An archived journal of two months ago, and the journal's own program (as root's, that
+        // only root may change) that says what its clean-up freed.
+        fs::last_write_time(root / "var/log/journal/0123abcd/system@0005f-0001-0002.journal",
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * 60));
+        const fs::path journalctl = TestHome::WriteFile(
+            root / "usr/bin/journalctl",
+            "#!/bin/sh\necho \"Vacuuming done, freed 2.0M of archived journals from /var/log/journal.\"\n");
+        fs::permissions(journalctl, fs::perms(0755));
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(root.Path()))
             if (e.is_directory()) fs::permissions(e.path(), fs::perms(0755));
     }
 
     // vlscan --remove over the root as the user (or as root), detached from any terminal, so
     // that pkexec has no terminal to ask on.
-    Outcome RemoveAs(bool asUser, const std::string& rules)
+    Outcome RemoveAs(bool asUser, const std::string& rules, const std::string& options)
     {
         const fs::path out = home.Root() / "out.txt";
         std::string command;
@@ -121,7 +130,8 @@ protected:
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
                                  "XDG_RUNTIME_DIR", "TMPDIR"})
             command += std::string(" ") + name + "=" + Quoted(std::getenv(name));
-        command += " " + Quoted((program / "vlscan").string()) + " --remove --yes " + Quoted(root.Path().string()) +
+        command += " " + Quoted((program / "vlscan").string()) + " --remove --yes " + options + " " +
+                   Quoted(root.Path().string()) +
                    " >" + Quoted(out.string()) + " 2>&1 </dev/null";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, TestHome::ReadFile(out)};
@@ -143,23 +153,27 @@ TEST_F(SystemRemovalAsUser, PolkitDecidesWhetherTheSystemFilesGoAndNothingElseCh
     const std::vector<std::string> waste = {"var/cache/apt/archives/vim_9.0_amd64.deb",
                                             "var/cache/apt/archives/partial/vim.deb",
                                             "var/log/journal/0123abcd/system@0005f-0001-0002.journal"};
+    const std::string deleted = "Deleted for good as system files: 3 files";
+    const std::string freed = "The journal's own clean-up freed 2.00 Mb of journal files older than 4 weeks.";
     struct Case {
         const char* name;
         bool asUser;
         std::string rules;
+        std::string options;
         bool removed;
         std::vector<std::string> said;   // in the output
     } cases[] = {
-        {"granted", true, grant, true, {"Deleted for good as system files: 3 files"}},
-        {"denied", true, deny, false,
-         {"The 3 system files were not removed: the system's policy does not allow you to remove them (polkit "
+        {"granted", true, grant, "", true, {deleted, freed}},
+        {"denied", true, deny, "", false,
+         {"The 4 system files were not removed: the system's policy does not allow you to remove them (polkit "
           "refused the action example.velmora.clean-system-waste)"}},
         // No rule: the administrator's password is needed, and there is no agent nor terminal to ask it.
-        {"nobody to ask", true, "", false,
+        {"nobody to ask", true, "", "", false,
          {"no polkit authentication agent is running",
           "sudo vlscan --remove " + (root / "var/cache/apt/archives").string() + " " +
               (root / "var/log/journal").string()}},
-        {"run as root", false, "", true, {"Deleted for good as system files: 3 files"}},
+        {"left out", true, grant, "--no-system", false, {"4 system files left out: they stay Delete-tagged."}},
+        {"run as root", false, "", "", true, {deleted, freed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,10 +183,10 @@ TEST_F(SystemRemovalAsUser, PolkitDecidesWhetherTheSystemFilesGoAndNothingElseCh
         if (c.removed)
             for (const std::string& name : waste) expected.erase(name);
 
-        const Outcome run = RemoveAs(c.asUser, c.rules);
+        const Outcome run = RemoveAs(c.asUser, c.rules, c.options);
         if (run.code == 77 && run.output.find("private_polkit: cannot run here") != std::string::npos)
             GTEST_SKIP() << run.output;
-        EXPECT_EQ(run.code, c.removed ? 0 : 1) << run.output;
+        EXPECT_EQ(run.code, c.removed || c.options == "--no-system" ? 0 : 1) << run.output;
         for (const std::string& words : c.said) EXPECT_NE(run.output.find(words), std::string::npos) << run.output;
         EXPECT_EQ(Tree(root.Path()), expected) << run.output;
     }
