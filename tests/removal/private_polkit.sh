@@ -49,8 +49,11 @@ trap finish EXIT
 
 mount -t tmpfs -o mode=755 velmora-run /run
 mkdir -m 755 /run/dbus "$work/none"
+# Only bound over, never made: the machine's folders stay as they are.
+for folder in /usr/share/polkit-1/actions /etc/polkit-1/rules.d; do
+  [ -d "$folder" ] || skip "$folder is missing (polkitd is not installed whole)"
+done
 [ "$actions" = - ] || mount --bind "$actions" /usr/share/polkit-1/actions
-mkdir -p /etc/polkit-1/rules.d 2>/dev/null || skip "/etc/polkit-1/rules.d is missing"
 mount --bind "$rules" /etc/polkit-1/rules.d
 # The rules the system's packages bring would answer before ours.
 [ -d /usr/share/polkit-1/rules.d ] && mount --bind "$work/none" /usr/share/polkit-1/rules.d
