@@ -26,6 +26,7 @@ struct Config {
     bool json = false;                        // one JSON document on standard output
     bool remove = false;                      // remove the Delete-tagged files after the report
     bool immediately = false;                 // delete instead of moving to the Trash
+    bool system = true;                       // with --remove: system files through the system clean-up helper
     AnswerMode answers = AnswerMode::Ask;     // questions: asked on a terminal, else --yes/--no
     bool prefetch = true;                     // helper threads read folders ahead of the walk
     bool progress = true;                     // progress line on a terminal (--quiet turns it off)

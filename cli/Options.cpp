@@ -57,6 +57,10 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
     app.add_flag("--json", config.json, "Write the report as one JSON document");
     app.add_flag("--remove", config.remove, "Remove the Delete-tagged files (to the Trash)");
     app.add_flag("--immediately", config.immediately, "With --remove: delete instead of moving to the Trash");
+    bool noSystem = false;
+    app.add_flag("--no-system", noSystem,
+                 "With --remove: leave the system files alone (otherwise those you may not remove are deleted for "
+                 "good through velmora-system-clean, after one authentication as the administrator)");
     app.add_flag("--undo-last", config.undoLast,
                  "Put the files of the last removal to the Trash back where they were (never over a file that is there "
                  "now), and do nothing else");
@@ -79,8 +83,8 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
                                        "the Trash, a summary on standard output");
     scheduledFlag->excludes(scheduleOption);
     for (const char* name : {"--safe-threshold", "--drive", "folders", "--speed", "--delete-threshold",
-                             "--lock-threshold", "--no-lock", "--json", "--remove", "--immediately", "--yes", "--no",
-                             "--undo-last"}) {
+                             "--lock-threshold", "--no-lock", "--json", "--remove", "--immediately", "--no-system",
+                             "--yes", "--no", "--undo-last"}) {
         scheduleOption->excludes(app.get_option(name));
         scheduledFlag->excludes(app.get_option(name));
     }
@@ -106,11 +110,12 @@ Config ParseCommandLine(int argc, char** argv, std::optional<int>& exitCode)
         exitCode = 2;
         return config;
     }
-    if (config.immediately && !config.remove) {
-        std::cerr << "vlscan: --immediately goes with --remove\n";
+    if ((config.immediately || noSystem) && !config.remove) {
+        std::cerr << "vlscan: " << (noSystem ? "--no-system" : "--immediately") << " goes with --remove\n";
         exitCode = 2;
         return config;
     }
+    config.system = !noSystem;
     std::string m = method;
     for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     config.method = m == "quick" ? CleanMethod::Quick : m == "custom" ? CleanMethod::Custom : CleanMethod::Safe;

@@ -160,11 +160,8 @@ std::string ScheduledRemovalText(const removal::RemovalSummary& summary)
 
 std::string RemovalText(const removal::RemovalSummary& summary, bool recycled)
 {
-    std::string text = removal::RemovalEngine::ReportText(recycled, summary.RemovedCount(), summary.errorCount,
-                                                          summary.bytes);
-    std::string plain;
-    for (char ch : text)
-        if (ch != '\r') plain += ch;
+    // The system files' paths come from the disk: escaped for the terminal.
+    const std::string plain = TerminalText(removal::RemovalEngine::ReportText(recycled, summary), true);
     return "\n" + plain + (summary.cancelled ? "\nThe removal was cancelled.\n" : "\n");
 }
 
@@ -309,6 +306,23 @@ void JsonReportWriter::Finish()
     out_.flush();
 }
 
+namespace {
+
+// The system files of a removal: deleted for good through the system clean-up helper.
+nlohmann::json SystemJson(const removal::SystemSummary& system)
+{
+    nlohmann::json json{{"handed", system.handed},
+                        {"deleted", system.deleted},
+                        {"bytes", system.bytes},
+                        {"errors", system.errors},
+                        {"left_out", system.leftOut}};
+    if (system.journalFreed) json["journal_freed"] = *system.journalFreed;
+    if (!system.notRun.empty()) json["not_run"] = system.notRun;
+    return json;
+}
+
+} // namespace
+
 nlohmann::json RemovalJson(const removal::RemovalSummary& summary, bool recycled)
 {
     return {{"method", recycled ? "trash" : "immediately"},
@@ -316,7 +330,8 @@ nlohmann::json RemovalJson(const removal::RemovalSummary& summary, bool recycled
             {"removed", summary.RemovedCount()},
             {"errors", summary.errorCount},
             {"bytes", summary.bytes},
-            {"cancelled", summary.cancelled}};
+            {"cancelled", summary.cancelled},
+            {"system", SystemJson(summary.system)}};
 }
 
 std::string JsonText(const nlohmann::json& doc)

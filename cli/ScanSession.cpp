@@ -1,5 +1,10 @@
 #include "cli/ScanSession.h"
 
+#include <ctime>
+
+#include "kernel/Helpers.h"
+#include "platform/Process.h"
+#include "removal/DeleteConfirm.h"
 #include "report/TagWizard.h"
 
 namespace vl::cli {
@@ -11,6 +16,10 @@ ScanSession::ScanSession(KernelContext& context, report::ScanReport& report, Mes
 {
     console_.SetPacing(&pacing_);
     console_.SetResults(&results_);
+    SetBuildExtras([this](report::ScanReport& built) {
+        if (const removal::SystemCleaner* system = System())
+            removal::AddJournalEntry(built, context_.settings, *system, std::time(nullptr));
+    });
 }
 
 ScanSession::Outcome ScanSession::Scan(const Config& config, std::vector<scan::DriveRow>& drives)
@@ -62,12 +71,36 @@ void ScanSession::TagReport(const Config& config)
     search.Begin(choices);
 }
 
-removal::RemovalSummary ScanSession::Remove(bool immediately)
+const removal::SystemCleaner* ScanSession::System()
+{
+    if (!system_) {
+        // On a terminal pkexec may ask for the password itself when no desktop agent runs.
+        const std::optional<std::string> helper = removal::LocateSystemHelper(platform::ProgramFolder());
+        system_.emplace(helper ? std::optional(removal::SystemCleaner::ForHelper(*helper, true)) : std::nullopt);
+    }
+    return *system_ ? &**system_ : nullptr;
+}
+
+std::string ScanSession::SystemNote(bool system)
+{
+    const removal::SystemCleaner* cleaner = System();
+    if (!cleaner) return {};
+    const removal::SystemShare share = removal::SystemFilesAmong(report_, {-1, false}, *cleaner);
+    if (share.files == 0) return {};
+    const std::string files = CountText(share.files, "system file") + " (" + SizeText(uint64_t(share.bytes), false) +
+                              ")";
+    if (!system) return "  " + files + " among them " + (share.files == 1 ? "stays" : "stay") + " (--no-system).";
+    return "  " + files + " among them " + (share.files == 1 ? "is" : "are") + " deleted for good" +
+           (cleaner->Privileged() ? "." : ", as the system's administrator (pkexec asks once).");
+}
+
+removal::RemovalSummary ScanSession::Remove(bool immediately, bool system)
 {
     KernelSettings settings = context_.settings;
     settings.DefaultDelete = immediately ? 0 : 1;
     pacing_.SetMode(scan::WindowMode::Removal);
     removal::RemovalEngine engine(report_, settings, messages_, pacing_, console_);
+    engine.SetSystemCleaner(System(), !system);
     return engine.StartDeletion(-1, false);
 }
 

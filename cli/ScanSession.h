@@ -28,7 +28,10 @@ public:
     Outcome Scan(const Config& config, std::vector<scan::DriveRow>& drives);
     // The Tag Wizard over the whole report with the thresholds of the settings and the command line.
     void TagReport(const Config& config);
-    removal::RemovalSummary Remove(bool immediately);
+    // `system`: the system files go to the system clean-up helper; otherwise they are left alone.
+    removal::RemovalSummary Remove(bool immediately, bool system = true);
+    // What the question before a removal adds about the system files among the Delete-tagged ones.
+    std::string SystemNote(bool system);
 
     report::ScanReport& Report() { return report_; }
     const scan::ScanResults& Results() const { return results_; }
@@ -45,6 +48,9 @@ private:
     scan::Pacing pacing_;
     scan::ScanResults results_;
     scan::CompletedScan completed_;
+    // The program folder's system clean-up helper, looked for when a removal first needs it.
+    const removal::SystemCleaner* System();
+    std::optional<std::optional<removal::SystemCleaner>> system_;
 };
 
 } // namespace vl::cli

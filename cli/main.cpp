@@ -198,11 +198,12 @@ int Scan(Config config, TerminalPresenter& presenter)
                                  SizeText(uint64_t(session.Report().delFileSize), false) + ")";
         if (count == 0) {
             std::cerr << "vlscan: no Delete-tagged files to remove\n";
-        } else if (!messages.AskQuestion("Remove " + what + (recycle ? " to the Trash?" : " immediately?  They cannot be restored."),
+        } else if (!messages.AskQuestion("Remove " + what + (recycle ? " to the Trash?" : " immediately?  They cannot be restored.") +
+                                             session.SystemNote(config.system),
                                          "Remove Files", 0)) {
             std::cerr << "vlscan: nothing was removed\n";
         } else {
-            removal::RemovalSummary summary = session.Remove(config.immediately);
+            removal::RemovalSummary summary = session.Remove(config.immediately, config.system);
             console.Clear();
             if (json) json->WriteRemoval(RemovalJson(summary, recycle));
             else if (config.scheduled) scheduledLine += ScheduledRemovalText(summary);
@@ -237,6 +238,8 @@ int Run(Config config)
         // Unattended: to the Trash only, never deleted outright, and no progress line.
         config.remove = true;
         config.immediately = false;
+        // Nobody is there to give the administrator's password: system files stay.
+        config.system = false;
         config.answers = AnswerMode::Yes;
         config.progress = false;
     }

@@ -121,16 +121,22 @@ function(vl_tool name)
 endfunction()
 
 # A GoogleTest program registered with CTest. Tests run with their own HOME (see tests/support)
-# and leave the staged program folder as it was (tests/CMakeLists.txt checks it).
+# and leave the staged program folder as it was (tests/CMakeLists.txt checks it). LOCKS names
+# CTest resource locks its tests hold (a folder they share with other programs' tests).
 function(vl_gtest name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LOCKS" ${ARGN})
+  set(locks "")
+  if(ARG_LOCKS)
+    set(locks RESOURCE_LOCK "${ARG_LOCKS}")
+  endif()
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE vltestsupport GTest::gtest GTest::gtest_main)
   vl_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
     # One variable a property: a ";" in a value would split it when the tests are discovered.
     PROPERTIES ENVIRONMENT "VL_DIST_DIR=${VL_DIST_DIR}"
                ENVIRONMENT_MODIFICATION "VL_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}"
-               FIXTURES_REQUIRED program_folder)
+               FIXTURES_REQUIRED program_folder ${locks})
 endfunction()
 
 # A QtTest program for windows and controls, run on the offscreen platform.

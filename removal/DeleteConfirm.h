@@ -31,8 +31,20 @@ struct DeleteRequest {
 // none for any other command.
 std::optional<DeleteRequest> RequestFor(report::ReportCommand command, int32_t selectedPosition);
 
-// The text of lblRemove1.
-std::string DeleteDescription(const report::ScanReport& report, const DeleteRequest& request);
+class SystemCleaner;
+
+// The system files among the Delete-tagged files a removal would take (SystemCleaner::Takes),
+// with their bytes: they go to the system clean-up helper and are deleted for good.
+struct SystemShare {
+    int32_t files = 0;
+    int64_t bytes = 0;
+};
+SystemShare SystemFilesAmong(const report::ScanReport& report, const DeleteRequest& request,
+                             const SystemCleaner& system);
+
+// The text of lblRemove1; with a system clean-up helper, what becomes of the system files too.
+std::string DeleteDescription(const report::ScanReport& report, const DeleteRequest& request,
+                              const SystemCleaner* system = nullptr);
 
 // The items of cmbRemove, by the value of "DefaultDelete".
 inline constexpr const char* kRemovalMethods[2] = {"Delete Immediately", "Send To Recycle Bin"};

@@ -81,6 +81,13 @@ std::string RemovalEngine::ReportText(bool recycling, int32_t removedCount, int3
            SizeText(uint64_t(bytes < 0 ? 0 : bytes), true);
 }
 
+std::string RemovalEngine::ReportText(bool recycling, const RemovalSummary& summary)
+{
+    return ReportText(recycling, summary.RemovedCount() - summary.system.DeletedCount(), summary.errorCount,
+                      summary.bytes - summary.system.bytes) +
+           SystemReportText(summary.system);
+}
+
 void RemovalEngine::DropEntry(report::EntryId id)
 {
     if (report_.Tree().IsLive(id) && report_.KindOf(id) == report::kItemFile)
@@ -142,8 +149,16 @@ int16_t RemovalEngine::RemoveEntry(report::EntryId id, int64_t& bytes)
         messages_.ShowMessage(KeptEntryText(report_, why, path), "Delete", 7);
         return -1;
     }
+    if (!file && system_ && system_->OfferJournal(id, report_.Tree().KeyOf(id), path)) {
+        lastQueued_ = true;
+        return 0;
+    }
     if (!file) return Refuse(path, FoundState::Replaced, 0);   // nothing says which file was found
     if (handle.state != FoundState::Same) return Refuse(path, handle.state, handle.error);
+    if (system_ && system_->Offer(id, path, *found_, handle)) {
+        lastQueued_ = true;   // its entry waits for the helper's answer
+        return 0;
+    }
     const int64_t length = int64_t(handle.size);
 
     // Files of one folder come in runs, and the answer takes resolving the home trash.
@@ -314,6 +329,8 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
     removalName_ = RemovalJournal::NewRemovalName();
     journaled_ = 0;
     journalFailed_ = false;
+    if (systemCleaner_) system_.emplace(*systemCleaner_, leaveSystem_);
+    else system_.reset();
     pacing_.ClearPaused();
     report::ReportTree& tree = report_.Tree();
     tree.LockUpdates();   // before the window shows, so the report does not redraw behind it
@@ -360,6 +377,18 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
         summary.errorCount -= outcome;
     }
 
+    // The system files last, in one run of the helper: one authentication, after the user's own
+    // files are safe in the Trash. A cancelled removal hands nothing over.
+    if (system_ && !summary.cancelled) {
+        summary.system = system_->Run(
+            messages_, [this](std::string_view text) { view_.ProgressText(text); },
+            [this](report::EntryId id) { DropEntry(id); });
+        summary.listCount -= summary.system.leftOut;
+        summary.errorCount += summary.system.errors;
+        summary.bytes += summary.system.bytes;
+    }
+    system_.reset();
+
     found_.reset();   // no folder stays open past the removal
     mover_.reset();
     tree.UnlockUpdates();
@@ -370,7 +399,7 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
 
     pacing_.SetFinishingQuietly(true);
     view_.End();
-    const std::string text = ReportText(recycling_, summary.RemovedCount(), summary.errorCount, summary.bytes);
+    const std::string text = ReportText(recycling_, summary);
     const std::optional<bool> undo = journaled_ > 0 ? view_.ReportWithUndo(text) : std::nullopt;
     if (!undo) messages_.ShowMessage(text, "Removal Report", 5);
     if (undo && *undo) {

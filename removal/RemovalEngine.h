@@ -22,6 +22,7 @@
 #include "platform/OpenFiles.h"
 #include "platform/Trash.h"
 #include "removal/RemovalJournal.h"
+#include "removal/SystemRemoval.h"
 #include "report/ReportTree.h"
 
 namespace vl {
@@ -69,6 +70,7 @@ struct RemovalSummary {
     std::string removal;       // its name in the journal of removals to the Trash
     int32_t journaled = 0;     // files recorded there, which an undo can put back
     std::optional<UndoSummary> undo;   // the user chose "Undo" in the report
+    SystemSummary system;              // the system files, deleted through the system clean-up helper
     int32_t RemovedCount() const { return listCount - errorCount; }
 };
 
@@ -103,11 +105,21 @@ public:
     void SetJournal(RemovalJournal journal) { journal_ = std::move(journal); }
     const RemovalJournal& Journal() const { return journal_; }
 
+    // Delete-tagged files the user may not remove go to the system clean-up helper, after the
+    // user's own files (none: they fail like any other); `leaveOut` leaves them alone instead.
+    void SetSystemCleaner(const SystemCleaner* cleaner, bool leaveOut = false)
+    {
+        systemCleaner_ = cleaner;
+        leaveSystem_ = leaveOut;
+    }
+
     // Replaces the snapshot of open files (the default reads /proc); tests count the snapshots.
     void SetOpenFilesCall(std::function<platform::OpenFileSet()> call) { openFiles_ = std::move(call); }
 
     // The text of the "Removal Report".
     static std::string ReportText(bool recycling, int32_t removedCount, int32_t errorCount, int64_t bytes);
+    // The same for a removal's summary: the user's own files, then the system files.
+    static std::string ReportText(bool recycling, const RemovalSummary& summary);
 
     size_t QueuedCount() const { return batch_.size(); }
 
@@ -150,6 +162,9 @@ private:
     std::string removalName_;          // this removal's name in the journal
     int32_t journaled_ = 0;
     bool journalFailed_ = false;       // said once per removal
+    const SystemCleaner* systemCleaner_ = nullptr;
+    bool leaveSystem_ = false;
+    std::optional<SystemRemoval> system_;   // for one removal
 };
 
 } // namespace vl::removal

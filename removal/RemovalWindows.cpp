@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "kernel/frmMsgBox.h"
+#include "platform/Process.h"
 #include "controls/Btn.h"
 #include "removal/frmDelete.h"
 #include "scan/frmScan.h"
@@ -53,12 +54,21 @@ private:
     scan::frmScan& window_;
 };
 
+RemovalWindows::RemovalWindows(RemovalWindowsContext context) : context_(context)
+{
+    // A window has no terminal for pkexec to ask on: a desktop agent asks, or the report says
+    // how else to remove the system files.
+    if (const std::optional<std::string> helper = LocateSystemHelper(platform::ProgramFolder()))
+        system_ = SystemCleaner::ForHelper(*helper, false);
+}
+
 bool RemovalWindows::Open(report::ReportCommand command, int32_t selectedPosition)
 {
     const std::optional<DeleteRequest> request = RequestFor(command, selectedPosition);
     if (!request) return false;
     auto* dialog = new frmDelete(context_.report, context_.settings, context_.store, context_.messages,
                                  context_.reportWindow);
+    dialog->SetSystemCleaner(system_ ? &*system_ : nullptr);
     confirmation_ = dialog;
     QTimer::singleShot(0, this, [this] { emit ConfirmationShown(); });
     const bool confirmed = dialog->InitDelete(request->position, request->asParent);
@@ -74,6 +84,7 @@ RemovalSummary RemovalWindows::StartDeletion(const DeleteRequest& request)
     ScanWindowRemovalView view(*this, *window);
     RemovalEngine engine(context_.report, context_.settings, context_.messages, window->GetPacing(), view);
     if (journal_) engine.SetJournal(*journal_);
+    engine.SetSystemCleaner(system_ ? &*system_ : nullptr);
     const RemovalSummary summary = engine.StartDeletion(request.position, request.asParent);
     // A cancel closed the window already; a completed removal closed it quietly.
     window->hide();

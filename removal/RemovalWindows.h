@@ -35,7 +35,7 @@ class RemovalWindows : public QObject
 {
     Q_OBJECT
 public:
-    explicit RemovalWindows(RemovalWindowsContext context) : context_(context) {}
+    explicit RemovalWindows(RemovalWindowsContext context);
 
     // A removal command of the report with the selected entry's position: the confirmation,
     // and the removal when it is confirmed. False for a command that is not a removal.
@@ -48,6 +48,10 @@ public:
     scan::frmScan* ScanWindow() const { return scanWindow_; }
     // Replaces the journal of removals (tests).
     void SetJournal(RemovalJournal journal) { journal_ = std::move(journal); }
+    // The system clean-up helper removals use (the program folder's, if any).
+    const SystemCleaner* System() const { return system_ ? &*system_ : nullptr; }
+    // Replaces the system clean-up helper (the default is the one of the program folder, if any).
+    void SetSystemCleaner(std::optional<SystemCleaner> system) { system_ = std::move(system); }
 
 signals:
     // The confirmation is up (the engine's windows are modal; tests answer them from here).
@@ -63,6 +67,7 @@ private:
     QPointer<frmDelete> confirmation_;
     QPointer<scan::frmScan> scanWindow_;
     std::optional<RemovalJournal> journal_;
+    std::optional<SystemCleaner> system_;
 };
 
 } // namespace vl::removal

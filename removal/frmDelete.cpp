@@ -67,7 +67,7 @@ bool frmDelete::InitDelete(int32_t index, bool asParent)
 {
     TVIndex = index;
     AsParent = asParent;
-    QString text = QString::fromStdString(DeleteDescription(report_, DeleteRequest{index, asParent}));
+    QString text = QString::fromStdString(DeleteDescription(report_, DeleteRequest{index, asParent}, system_));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lblRemove1_->setText(text);
     const int textHeight = std::max(32, lblRemove1_->heightForWidth(kTextWidth));

@@ -31,6 +31,9 @@ public:
 
     // Sets the description and shows the window modally: true when "&Delete" was pressed.
     bool InitDelete(int32_t TVIndex, bool AsParent);
+    // The system clean-up helper the removal will use: the description says what becomes of
+    // the system files.
+    void SetSystemCleaner(const SystemCleaner* system) { system_ = system; }
 
     int32_t TVIndex = -1;
     bool AsParent = false;
@@ -46,6 +49,7 @@ private:
     KernelSettings& settings_;
     SettingsStore& store_;
     Messages& messages_;
+    const SystemCleaner* system_ = nullptr;
     QLabel* lblRemove1_ = nullptr;
     QLabel* lblMethod_ = nullptr;
     QComboBox* cmbRemove_ = nullptr;

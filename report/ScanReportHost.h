@@ -3,6 +3,8 @@
 // ActivateNodes, which builds the report tree from the found list. The kernel's host derives
 // from this class and adds what its windows do around a run.
 
+#include <functional>
+
 #include "report/ScanReport.h"
 #include "scan/ScanRun.h"
 
@@ -16,7 +18,12 @@ public:
     void ActivateNodes(const scan::ScanResults& results, scan::Pacing& pacing, scan::ProgressState&) override
     {
         lastBuildCompleted_ = report_.ActivateNodes(results, pacing);
+        if (lastBuildCompleted_ && extras_) extras_(report_);
     }
+
+    // What the program adds to a completed build before anything tags it (the journal's own
+    // clean-up, which only the removal knows how to offer).
+    void SetBuildExtras(std::function<void(ScanReport&)> extras) { extras_ = std::move(extras); }
 
     // False after a build that was cancelled or failed.
     bool LastBuildCompleted() const { return lastBuildCompleted_; }
@@ -26,6 +33,7 @@ protected:
 
 private:
     bool lastBuildCompleted_ = false;
+    std::function<void(ScanReport&)> extras_;
 };
 
 } // namespace vl::report

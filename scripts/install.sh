@@ -51,6 +51,9 @@ done
 rm -rf "$lib"
 stage_program_folder "$build" "$lib"
 install -m 755 "$build/dist/zlibvl.so" "$lib/zlibvl.so"
+# Beside the programs, which find it there; only an administrator can use it (through pkexec
+# or sudo), since it deletes system files as root.
+stage_system_helper "$build" "$lib/velmora-system-clean"
 cp -p "$kept"/* "$lib/" 2>/dev/null || true
 
 install -d -m 755 "$bin"

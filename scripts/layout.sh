@@ -6,6 +6,8 @@
 #                                     the tools; never the files the suite writes beside them
 # stage_desktop_files BUILD SHARE     desktop entry, AppStream metainfo, hicolor icons, man pages
 # stage_units DEST VLSCAN             velmora-clean.service and .timer running VLSCAN
+# stage_system_helper BUILD FILE      velmora-system-clean, the helper that deletes system waste
+#                                     as root, refused unless its allow-list serves "/"
 
 layout_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -60,4 +62,13 @@ stage_units() {
   sed "s|@VLSCAN@|\"${word//|/\\|}\"|" "$layout_source/packaging/velmora-clean.service.in" >"$dest/velmora-clean.service"
   install -m 644 "$layout_source/packaging/velmora-clean.timer" "$dest/velmora-clean.timer"
   chmod 644 "$dest/velmora-clean.service"
+}
+
+stage_system_helper() {
+  local helper=$1/dist/velmora-system-clean dest=$2 root
+  [ -x "$helper" ] || { echo "layout: $helper is missing" >&2; return 1; }
+  # The root is compiled in: a helper built for the tests' folder must never be installed.
+  root=$("$helper" --root)
+  [ "$root" = / ] || { echo "layout: $helper serves $root, not /; build with -DVL_SYSTEM_ROOT=/" >&2; return 1; }
+  install -D -m 755 "$helper" "$dest"
 }

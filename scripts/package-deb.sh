@@ -20,10 +20,18 @@ root=$work/velmora
 lib=$root/usr/lib/velmora
 
 stage_program_folder "$build" "$lib"
+# The system clean-up helper where pkexec's policy names it, and the policy (polkit action
+# example.velmora.clean-system-waste).
+helper=$root/usr/libexec/velmora/velmora-system-clean
+install -d -m 755 "$root/usr/libexec" "$root/usr/libexec/velmora"
+stage_system_helper "$build" "$helper"
+install -D -m 644 "$layout_source/packaging/example.velmora.clean-system-waste.policy" \
+  "$root/usr/share/polkit-1/actions/example.velmora.clean-system-waste.policy"
 # Symbols and debug sections go; the version notes stay (they are loaded sections).
 for file in $(layout_programs "$build") lib3dorlunde.so tools/vlregc tools/vlpack tools/qnlc; do
   strip --strip-unneeded --remove-section=.comment "$lib/$file"
 done
+strip --strip-unneeded --remove-section=.comment "$helper"
 chmod 644 "$lib/lib3dorlunde.so"
 ln -s "../$multiarch/libz.so.1" "$lib/zlibvl.so"
 printf '%s\n' "Installed by the velmora package: files the suite writes live in ~/.local/share/velmora/." \
@@ -64,7 +72,7 @@ install -d -m 755 "$root/DEBIAN"
 shlibs=$(cd "$work" && mkdir -p debian && : >debian/control &&
   dpkg-shlibdeps -O -l"$lib" --ignore-missing-info \
     $(for f in $(layout_programs "$build") lib3dorlunde.so tools/vlregc tools/vlpack tools/qnlc; do
-      echo "$lib/$f"; done) 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+      echo "$lib/$f"; done) "$helper" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 # zlib is loaded at run time (zlibvl.so), so it is named even where no binary links it.
 depends=${shlibs:-zlib1g}
 [[ $depends == *zlib1g* ]] || depends="$depends, zlib1g"
@@ -75,7 +83,7 @@ Architecture: $arch
 Maintainer: Velmora Professional builders <builds@velmora.example>
 Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
 Depends: $depends
-Recommends: xdg-utils
+Recommends: xdg-utils, pkexec
 Suggests: systemd
 Section: utils
 Priority: optional
@@ -87,9 +95,12 @@ Description: desktop clean-up suite: finds waste files and cleans them up safely
  tag, tags in bulk with a Tag Wizard, and moves Delete-tagged files to the
  Trash.
  .
- The package holds the desktop programs, the command-line scanner vlscan and
+ The package holds the desktop programs, the command-line scanner vlscan,
  systemd user units for scheduled clean-ups (disabled until
- "vlscan --schedule daily" turns them on).
+ "vlscan --schedule daily" turns them on) and velmora-system-clean, which
+ deletes the system's waste (downloaded packages, archived journals, rotated
+ logs, crash dumps, old files in /var/tmp) as root once polkit has asked for
+ the administrator's password.
 CONTROL
 # man keeps formatted copies of the pages it has shown (systemd-analyze verify shows them
 # too); they go with the pages. A prerm, not a postrm: with no postrm and no conffiles dpkg

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <ctime>
 
 #include "kernel/CrashGuard.h"
 #include "kernel/KernelPictures.h"
@@ -377,6 +378,10 @@ void KernelWindows::InitScan(bool quick)
     auto* window = new scan::frmScan(clock_, context_.store, messages_, context_.settings);
     Register(KernelWindow::Scan, window);
     host_ = std::make_unique<RunHost>(*reportEngine_, *this);
+    host_->SetBuildExtras([this](report::ScanReport& report) {
+        if (const removal::SystemCleaner* system = removal_ ? removal_->System() : nullptr)
+            removal::AddJournalEntry(report, context_.settings, *system, std::time(nullptr));
+    });
     run_ = std::make_unique<scan::ScanRun>(scan::ScanRunContext{
         context_.registry, results_, drives_, context_.folders.DataFolder, context_.settings, &context_.store,
         messages_, clock_, crash_, window->GetPacing(), *window, *host_});

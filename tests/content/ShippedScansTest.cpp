@@ -194,7 +194,12 @@ const Row kRows[] = {
     {"home/Downloads/usb-copy/desktop.ini", 1, kText, Waste, "Windows Folder Settings Files", "Safe"},
     {"home/Downloads/usb-copy/._photo%.jpg", 2, kBlob, Waste, "macOS Resource Forks", "Safe"},
     {"home/Downloads/usb-copy/photo%.jpg", 2, kBlob, Valuable, "", ""},
-    // system package caches
+    // system files
+    {"var/log/journal/0f1e2d3c/system@00061a2b-00000000000%-00061a2b3c4d5e6f.journal", 2, kBlob, Waste,
+     "Archived Journal Files", "Safe"},
+    {"var/log/journal/0f1e2d3c/user-1000@00061a2b3c4d5e6f-0123456789abcdef.journal~", 1, kBlob, Waste,
+     "Archived Journal Files", "Safe"},
+    {"var/log/journal/0f1e2d3c/system.journal", 1, kBlob, Valuable, "", ""},   // the journal in use
     {"var/cache/apt/archives/libfoo%_1.0-1_amd64.deb", 2, kBlob, Waste, "APT Package Downloads", "Safe"},
     {"var/cache/apt/archives/lock", 1, kEmpty, Valuable, "Empty Files", "Critical"},
     {"var/cache/dnf/fedora-a1b2/packages/foo-1.%.rpm", 1, kBlob, Waste, "DNF Package Downloads", "Safe"},
