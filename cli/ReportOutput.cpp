@@ -153,7 +153,10 @@ std::string ScheduledSummaryText(const RunFacts& facts)
 std::string ScheduledRemovalText(const removal::RemovalSummary& summary)
 {
     return ", " + CountText(summary.RemovedCount(), "file") + " (" +
-           SizeText(uint64_t(std::max<int64_t>(summary.bytes, 0)), false) + ") moved to the Trash, " +
+           SizeText(uint64_t(std::max<int64_t>(summary.bytes, 0)), false) + ") removed, " +
+           SizeText(uint64_t(std::max<int64_t>(summary.freedBytes, 0)), false) + " freed now, " +
+           SizeText(uint64_t(std::max<int64_t>(summary.bytes - summary.freedBytes, 0)), false) +
+           " waiting in the Trash, " +
            (summary.errorCount ? CountText(summary.errorCount, "error") : "no errors") +
            (summary.cancelled ? ", cancelled" : "");
 }
@@ -161,7 +164,7 @@ std::string ScheduledRemovalText(const removal::RemovalSummary& summary)
 std::string RemovalText(const removal::RemovalSummary& summary, bool recycled)
 {
     std::string text = removal::RemovalEngine::ReportText(recycled, summary.RemovedCount(), summary.errorCount,
-                                                          summary.bytes);
+                                                          summary.bytes, summary.freedBytes);
     std::string plain;
     for (char ch : text)
         if (ch != '\r') plain += ch;
@@ -316,6 +319,8 @@ nlohmann::json RemovalJson(const removal::RemovalSummary& summary, bool recycled
             {"removed", summary.RemovedCount()},
             {"errors", summary.errorCount},
             {"bytes", summary.bytes},
+            {"freed_bytes", summary.freedBytes},
+            {"trash_bytes", std::max<int64_t>(summary.bytes - summary.freedBytes, 0)},
             {"cancelled", summary.cancelled}};
 }
 

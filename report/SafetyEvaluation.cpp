@@ -11,6 +11,7 @@
 #include "platform/Walk.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "platform/Trash.h"
 #include "report/ReportTree.h"
 #include "scanreg/MatchPatterns.h"
 #include "scanreg/ScanRegistry.h"
@@ -202,6 +203,11 @@ const BuiltInCheck kRecentTemporaryCheck{
     -12, "safRecentTemp", "Recently modified temporary file", "Caution",
     "The file lies in a shared temporary folder and was changed in the last 24 hours, so the program that made it may "
     "still be using it."};
+const BuiltInCheck kTrashGraceCheck{
+    -13, "safTrashGrace", "Recently trashed file", "Trash",
+    "The file went to the Trash more recently than the days set in the Options window (30 unless changed), or its "
+    "record in the Trash does not say when, or the Trash is another user's. Until those days are over the file can "
+    "still be restored from the Trash; after them it is deleted for good with its record."};
 
 double RoundHalfEven(double value)
 {
@@ -245,7 +251,7 @@ SafetyEntryDetails DetailsOf(const SafetyTreeEntry& entry, const ScanRegistry& r
         return d;
     }
     const int tag = *entry.tag;
-    for (const BuiltInCheck* check : {&kWorkTreeCheck, &kInUseCheck, &kRecentTemporaryCheck}) {
+    for (const BuiltInCheck* check : {&kWorkTreeCheck, &kInUseCheck, &kRecentTemporaryCheck, &kTrashGraceCheck}) {
         if (entry.parentKey != "Safety" || tag != check->tag) continue;
         d.picture = SafetyEntryDetails::Picture::CheckIcon;
         d.iconName = check->iconName;
@@ -384,6 +390,7 @@ int16_t SafetyEvaluator::Evaluate(std::string_view filePath, const platform::Fil
         if (info->modified + kRecentTemporary > FileTimeNow()) voidBy(kRecentTemporaryCheck);
         if (InUse(filePath, known)) voidBy(kInUseCheck);
     }
+    if (InTrashGrace(filePath)) voidBy(kTrashGraceCheck);
 
     // A file that meets no scan has no average; it counts as 0 like a vanished one.
     auto average = [&] { return count > 0 ? double(sum) / count : 0.0; };
@@ -483,6 +490,25 @@ bool SafetyEvaluator::InUse(std::string_view filePath, const KnownFile* known)
     if (!inBatch_) return platform::OpenFileSet::Snapshot().Contains(id);
     if (!openFiles_) openFiles_ = platform::OpenFileSet::Snapshot();
     return openFiles_->Contains(id);
+}
+
+bool SafetyEvaluator::InTrashGrace(std::string_view filePath)
+{
+    // Only a path through a Trash folder's name is worth a look at the disk.
+    const std::string upper = ToUpper(FolderOf(filePath));
+    if (upper.find("\\TRASH\\FILES\\") == std::string::npos && upper.find("\\.TRASH-") == std::string::npos &&
+        upper.find("\\.TRASH\\") == std::string::npos)
+        return false;
+    const auto host = platform::Drives::Get().ToHost(filePath);
+    if (!host) return false;
+    const platform::TrashEntryAge age = platform::TrashEntryOf(*host);
+    if (!age.inFiles) return false;
+    if (!age.ownTrash || !age.deletedAt) return true;
+    const int64_t grace = int64_t(std::max<int>(settings_.TrashDays, kTrashDaysLowest)) * 24 * 3600;
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return *age.deletedAt + grace >= now;
 }
 
 void SafetyEvaluator::SetTemporaryFolders(std::vector<std::string> folders)

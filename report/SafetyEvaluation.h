@@ -73,6 +73,7 @@ struct BuiltInCheck {
 extern const BuiltInCheck kWorkTreeCheck;       // a version-controlled work tree (scans may lift it)
 extern const BuiltInCheck kInUseCheck;          // a temporary file a running program holds open
 extern const BuiltInCheck kRecentTemporaryCheck;   // a temporary file changed in the last 24 hours
+extern const BuiltInCheck kTrashGraceCheck;        // trashed within the grace period, or not known when
 
 SafetyEntryDetails DetailsOf(const SafetyTreeEntry& entry, const ScanRegistry& registry);
 
@@ -146,6 +147,7 @@ private:
     const Locations& LocationsOf(const std::string& upperFolder);
     bool InWorkTree(std::string_view folder, const KnownFile* known);
     bool InUse(std::string_view filePath, const KnownFile* known);
+    bool InTrashGrace(std::string_view filePath);
 
     const ScanRegistry& registry_;
     const KernelSettings& settings_;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -196,6 +197,36 @@ TEST_F(Vlscan, RemoveTrashesExactlyTheDeleteTaggedFilesAndKeepsLockedOnes)
 // Between a removal and its undo the folder of a removed file was replaced by a link to another
 // folder: --undo-last does not write through it, and the file waits in the Trash with its record
 // until the folder is a folder again.
+// The Trash's files go for good once their grace period is over, each with its record; newer
+// ones stay where the desktop can restore them, and the summary says the space is free now.
+TEST_F(Vlscan, TheTrashGivesBackTheSpaceOfFilesTrashedLongAgo)
+{
+    const fs::path trash = home.Home() / ".local/share/Trash";
+    auto trashed = [&](const std::string& name, int days) {
+        const time_t when = time(nullptr) - time_t(days) * 24 * 3600 - 3600;
+        struct tm local {};
+        localtime_r(&when, &local);
+        char date[32];
+        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+        vl::test::TestHome::WriteFile(trash / "files" / name, std::string(1000, 'x'));
+        vl::test::TestHome::WriteFile(trash / "info" / (name + ".trashinfo"),
+                                      "[Trash Info]\nPath=/home/x/" + name + "\nDeletionDate=" + date + "\n");
+    };
+    trashed("old-video.mp4", 45);
+    trashed("old-notes.txt", 31);
+    trashed("recent.txt", 29);
+    const auto doc = Json("--json --remove --yes " + Quoted(trash.string()));
+    EXPECT_EQ(doc.at("removal").at("removed"), 2);
+    EXPECT_EQ(doc.at("removal").at("freed_bytes"), 2000);
+    EXPECT_EQ(doc.at("removal").at("trash_bytes"), 0);
+    for (const char* name : {"old-video.mp4", "old-notes.txt"}) {
+        EXPECT_FALSE(fs::exists(trash / "files" / name)) << name;
+        EXPECT_FALSE(fs::exists(trash / "info" / (std::string(name) + ".trashinfo"))) << name;
+    }
+    EXPECT_TRUE(fs::exists(trash / "files/recent.txt"));
+    EXPECT_TRUE(fs::exists(trash / "info/recent.txt.trashinfo"));
+}
+
 TEST_F(Vlscan, UndoLastDoesNotFollowALinkPlantedInPlaceOfAFolder)
 {
     ASSERT_EQ(Run("--remove --yes " + Quoted(fixture.string())).code, 0);
@@ -381,7 +412,8 @@ TEST_F(Vlscan, ScheduleTurnsTheTimerOnAndTheScheduledRunTrashesWithTheSavedMetho
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out.rfind("Scheduled clean-up (custom method): ", 0), 0u) << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << "one line for the journal:\n" << run.out;
-    EXPECT_TRUE(run.out.ends_with(" moved to the Trash, no errors\n")) << run.out;
+    EXPECT_NE(run.out.find(" removed, 0 Bytes freed now, "), std::string::npos) << run.out;
+    EXPECT_TRUE(run.out.ends_with(" waiting in the Trash, no errors\n")) << run.out;
     const fs::path trash = home.Home() / ".local/share/Trash/files";
     for (const char* name : {"a.tmp", "report.dmp"}) {
         EXPECT_FALSE(fs::exists(fixture / name)) << name;

@@ -38,6 +38,7 @@ const std::string kSqlite = std::string("SQLite format 3\0", 16) + std::string(8
 const std::string kBlob = "\x13\x37 cache entry: bytes a program can fetch or build again\n";
 const std::string kText = "some text written by a person\n";
 const std::string kEmpty;
+const std::string kOldTrashInfo = "[Trash Info]\nPath=/home/ann/Videos/2019.mp4\nDeletionDate=2019-06-01T10:00:00\n";
 
 enum Kind { Waste, Valuable };
 
@@ -150,6 +151,9 @@ const Row kRows[] = {
     {"home/.local/share/Trash/files/photo%.jpg", 1, kBlob, Waste, "Trashed Files", "Critical"},
     {"home/.local/share/Trash/info/old-notes%.txt.trashinfo", 2, kText, Waste, "Trash Information Files", "Critical"},
     {"home/.local/share/Trash/expunged/%", 1, kBlob, Waste, "Trash Expunge Leftovers", "Safe"},
+    {"home/.local/share/Trash/files/2019.mp4", 1, kBlob, Waste, "Trashed Files", "Safe"},   // its grace is over
+    {"home/.local/share/Trash/info/2019.mp4.trashinfo", 1, kOldTrashInfo, Waste, "Trash Information Files",
+     "Critical"},
     // logs and crash reports
     {"var/log/syslog.%", 2, kText, Waste, "Rotated System Logs", "Caution"},
     {"var/log/apt/history.log.%.gz", 2, kBlob, Waste, "Rotated System Logs", "Caution"},

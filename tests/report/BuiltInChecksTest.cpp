@@ -2,7 +2,10 @@
 // temporary files that are in use or fresh are never waste, whatever their scans say.
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+
+#include <unistd.h>
 
 #include "report/FindAndTag.h"
 #include "report/ReportTestFixture.h"
@@ -168,6 +171,80 @@ TEST_F(BuiltInChecks, TemporaryFilesInUseOrFreshAreNeverWaste)
     child.Release();
     other.Release();
     EXPECT_EQ(fresh.Safety().EvaluateSafety(held, false), 75);
+}
+
+// The "DeletionDate" the desktop writes for a file trashed `age` ago.
+std::string TrashInfo(std::chrono::hours age)
+{
+    const time_t when = time(nullptr) - time_t(std::chrono::seconds(age).count());
+    struct tm local {};
+    localtime_r(&when, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    return std::string("[Trash Info]\nPath=/home/ann/x\nDeletionDate=") + date + "\n";
+}
+
+TEST_F(BuiltInChecks, TrashedFilesWaitOutTheirGracePeriod)
+{
+    using std::chrono::hours;
+    const hours day(24);
+    const fs::path trash = home.Home() / ".local/share/Trash";
+    home.MapDrive('D', home.Home());
+    const std::string uid = std::to_string(getuid());
+    const fs::path ownTop = drive / ("disk/.Trash-" + uid), sharedTop = drive / ("disk/.Trash/" + uid),
+                   otherTop = drive / "disk/.Trash-4242";
+    auto trashed = [&](const fs::path& top, const std::string& entry, const std::string& inside,
+                       std::optional<std::string> info) {
+        TestHome::WriteFile(top / "files" / entry / inside, "old bytes");
+        if (info) TestHome::WriteFile(top / "info" / (entry + ".trashinfo"), *info);
+    };
+    AddScan("Trashed File#", category, 80, "BIN");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string path;
+        int days;   // the grace period set
+        bool voided;
+    } cases[] = {
+        {"31 days ago", [&] { trashed(trash, "a.bin", "", TrashInfo(31 * day)); },
+         "D:\\.local\\share\\Trash\\files\\a.bin", 30, false},
+        {"30 days and 2 hours ago", [&] { trashed(trash, "b.bin", "", TrashInfo(30 * day + hours(2))); },
+         "D:\\.local\\share\\Trash\\files\\b.bin", 30, false},
+        {"29 days and 22 hours ago", [&] { trashed(trash, "c.bin", "", TrashInfo(30 * day - hours(2))); },
+         "D:\\.local\\share\\Trash\\files\\c.bin", 30, true},
+        {"yesterday", [&] { trashed(trash, "d.bin", "", TrashInfo(day)); },
+         "D:\\.local\\share\\Trash\\files\\d.bin", 30, true},
+        {"yesterday, with a grace of a day", [&] { trashed(trash, "e.bin", "", TrashInfo(day + hours(2))); },
+         "D:\\.local\\share\\Trash\\files\\e.bin", 1, false},
+        {"8 days ago, with a grace of 10", [&] { trashed(trash, "f.bin", "", TrashInfo(8 * day)); },
+         "D:\\.local\\share\\Trash\\files\\f.bin", 10, true},
+        {"inside a trashed folder", [&] { trashed(trash, "dir", "sub/g.bin", TrashInfo(40 * day)); },
+         "D:\\.local\\share\\Trash\\files\\dir\\sub\\g.bin", 30, false},
+        {"inside a folder trashed lately", [&] { trashed(trash, "new", "h.bin", TrashInfo(2 * day)); },
+         "D:\\.local\\share\\Trash\\files\\new\\h.bin", 30, true},
+        {"no record", [&] { trashed(trash, "i.bin", "", std::nullopt); },
+         "D:\\.local\\share\\Trash\\files\\i.bin", 30, true},
+        {"a record without a date", [&] { trashed(trash, "j.bin", "", "[Trash Info]\nPath=/x\n"); },
+         "D:\\.local\\share\\Trash\\files\\j.bin", 30, true},
+        {"a damaged date", [&] { trashed(trash, "k.bin", "", "[Trash Info]\nDeletionDate=2020-13-01T00:00:00\n"); },
+         "D:\\.local\\share\\Trash\\files\\k.bin", 30, true},
+        {"our trash at the top of a disk", [&] { trashed(ownTop, "l.bin", "", TrashInfo(31 * day)); },
+         "C:\\disk\\.Trash-" + uid + "\\files\\l.bin", 30, false},
+        {"our folder of a shared top trash", [&] { trashed(sharedTop, "m.bin", "", TrashInfo(31 * day)); },
+         "C:\\disk\\.Trash\\" + uid + "\\files\\m.bin", 30, false},
+        {"another user's trash", [&] { trashed(otherTop, "n.bin", "", TrashInfo(300 * day)); },
+         "C:\\disk\\.Trash-4242\\files\\n.bin", 30, true},
+        {"a record's own folder", [&] { TestHome::WriteFile(trash / "info/o.bin", "x"); },
+         "D:\\.local\\share\\Trash\\info\\o.bin", 30, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        settings.TrashDays = int16_t(c.days);
+        EXPECT_EQ(report.Safety().EvaluateSafety(c.path, true), c.voided ? 0 : 80);
+        const auto adjustments = Adjustments();
+        EXPECT_EQ(std::count(adjustments.begin(), adjustments.end(), "safTrashGrace"), c.voided ? 1 : 0);
+    }
 }
 
 // A voided file (0 %: must not be deleted) gets no Delete tag by any path and at any threshold,
