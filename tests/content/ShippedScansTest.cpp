@@ -21,6 +21,7 @@
 #include "report/ScanReportHost.h"
 #include "scan/ScanFixture.h"
 #include "scanreg/RegistryLoader.h"
+#include "support/GitWorkTree.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestHome.h"
 
@@ -134,6 +135,37 @@ const Row kRows[] = {
      "Installed Python Bytecode Files", "Critical"},
     {"usr/lib/python3.11/__pycache__/os.cpython-311.pyc", 1, kBlob, Valuable, "Installed Python Bytecode Files",
      "Critical"},
+    // build output beside the project file that made it, in projects left alone for days
+    {"home/src/rustapp/Cargo.toml", 1, kText, Valuable, "", ""},
+    {"home/src/rustapp/src/main.rs", 1, kText, Valuable, "", ""},
+    {"home/src/rustapp/target/debug/deps/app-%.rlib", 2, kBlob, Waste, "Cargo Build Outputs", "Safe"},
+    {"home/src/rustapp/target/debug/app", 1, kElfProgram, Waste, "Cargo Build Outputs", "Safe"},
+    {"home/src/javaapp/pom.xml", 1, kText, Valuable, "", ""},
+    {"home/src/javaapp/target/classes/App%.class", 2, kBlob, Waste, "Maven Build Outputs", "Safe"},
+    {"home/src/javaapp/target/app.jar", 1, kZip, Waste, "Maven Build Outputs", "Safe"},
+    {"home/src/ktapp/build.gradle.kts", 1, kText, Valuable, "", ""},
+    {"home/src/ktapp/build/classes/kotlin/main/A%.class", 2, kBlob, Waste, "Gradle Build Outputs", "Safe"},
+    {"home/src/ktapp/.gradle/8.5/checksums/checksums.lock", 1, kBlob, Waste, "Gradle Build Outputs", "Safe"},
+    {"home/src/cppapp/CMakeLists.txt", 1, kText, Valuable, "", ""},
+    {"home/src/cppapp/build/CMakeCache.txt", 1, kText, Waste, "CMake Build Folder Files", "Safe"},
+    {"home/src/cppapp/build/CMakeFiles/app.dir/main.cpp.o", 1, kBlob, Waste, "CMake Build Folder Files", "Safe"},
+    {"home/src/web/package.json", 1, kText, Valuable, "", ""},
+    {"home/src/web/node_modules/lodash/lodash%.js", 2, kText, Waste, "Node Package Folder Files", "Safe"},
+    {"home/src/web/node_modules/lodash/package.json", 1, kText, Waste, "Node Package Folder Files", "Safe"},
+    {"home/src/pyproj/.tox/py311/lib/python3.11/site-packages/pkg/m%.py", 2, kText, Waste,
+     "tox and nox Environment Files", "Safe"},
+    // claimed first by the scan of installed bytecode, which the environment's scan overrides
+    {"home/src/pyproj/.tox/py311/lib/python3.11/site-packages/pkg/__pycache__/m1.cpython-311.pyc", 1, kBlob, Waste,
+     "Installed Python Bytecode Files", "Safe"},
+    {"home/src/busy/Cargo.toml", 1, kText, Valuable, "", ""},   // changed today: work in progress
+    {"home/src/busy/target/debug/app", 1, kBlob, Waste, "Cargo Build Outputs", "Critical"},
+    {"home/src/app/package.json", 1, kText, Valuable, "", ""},
+    {"home/src/app/node_modules/left-pad/index.js", 1, kText, Valuable, "Node Package Folder Files",
+     "Critical"},   // git tracks it
+    {"home/Documents/target/plan%.odt", 1, kZip, Valuable, "", ""},   // no Cargo.toml beside
+    {"home/.vscode/extensions/ms-python.python-2024.1/package.json", 1, kText, Valuable, "", ""},
+    {"home/.vscode/extensions/ms-python.python-2024.1/node_modules/dep/index.js", 1, kText, Valuable,
+     "Node Package Folder Files", "Critical"},   // an editor's installed extension
     // temporary files
     {"tmp/session-%/state", 3, kBlob, Waste, "Temporary Folder Files", "Caution"},
     {"tmp/upload%.tmp", 2, kBlob, Waste, "Temporary Folder Files", "Caution"},
@@ -236,7 +268,6 @@ const Row kRows[] = {
     {"home/.gnupg/trustdb.gpg", 1, kBlob, Valuable, "", ""},
     {"home/.password-store/mail/work.gpg", 1, kBlob, Valuable, "", ""},
     {"home/src/app/.git/objects/ab/cdef012345678%", 3, kBlob, Valuable, "", ""},
-    {"home/src/app/.git/index", 1, kBlob, Valuable, "", ""},
     {"home/src/app/.git/MERGE_MSG.bak", 1, kText, Valuable, "Backup Files", "Critical"},
     {"home/src/app/.git/COMMIT_EDITMSG.tmp", 1, kText, Valuable, "Temporary Files", "Critical"},
     {"home/src/app/.gitkeep", 1, kEmpty, Valuable, "Empty Files", "Critical"},
@@ -294,6 +325,15 @@ protected:
                 test::TestHome::WriteFile(root / relative, row.content);
                 expected[relative] = {row.kind, row.scan, row.band};
             }
+        // The project is a real git work tree that tracks its sources; its caches are untracked.
+        EXPECT_TRUE(test::MakeGitWorkTree(root / "home/src/app", {"main1.c", "main2.c", "mod1.py", "mod2.py", "mod3.py",
+                                                                  "Makefile", "package.json",
+                                                                  "node_modules/left-pad/index.js"}));
+        // Projects are days old, all but the one being worked on.
+        for (const auto& entry : fs::recursive_directory_iterator(root / "home/src"))
+            if (entry.is_regular_file() && entry.path().string().find("/home/src/busy/") == std::string::npos)
+                fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 10));
+        expected["home/src/app/.git/index"] = {Valuable, "", ""};
         // A film of 3 GB that holds no data: big enough to matter, cheap to make.
         fs::resize_file(root / "home/Downloads/huge-video.mkv", 3ull << 30);
         // Left-overs in the temporary folders are days old; a fresh one is still in use.

@@ -10,6 +10,7 @@
 #include "report/FindAndTag.h"
 #include "report/ReportTestFixture.h"
 #include "report/TagWizard.h"
+#include "support/GitWorkTree.h"
 #include "support/HoldOpen.h"
 
 namespace vl::test {
@@ -70,18 +71,125 @@ TEST_F(BuiltInChecks, FilesOfVersionControlledWorkTreesAreVoided)
     EXPECT_FALSE(explained.details.empty());
 }
 
-// Build output in a work tree is waste only for a scan that names it and was chosen.
-TEST_F(BuiltInChecks, AnActiveScanThatNamesBuildOutputLiftsTheWorkTreeCheck)
+// Build output in a work tree is waste only for a scan that names it and was chosen, and only
+// where git tracks no file in its folder; other version control keeps everything.
+TEST_F(BuiltInChecks, AnActiveScanThatNamesBuildOutputLiftsTheWorkTreeCheckWhereGitTracksNothing)
 {
-    fs::create_directories(drive / "proj/.git");
-    const std::string path = File("proj/.pytest_cache/v/lastfailed.tmp");
+    TestHome::WriteFile(drive / "git/.gitignore", "ignored/\n");
+    for (const char* f : {"git/ignored/a.tmp", "git/untracked/a.tmp", "git/mixed/a.tmp", "git/own/setup.tmp"})
+        TestHome::WriteFile(drive / f, "x");
+    ASSERT_TRUE(MakeGitWorkTree(drive / "git", {".gitignore", "own/setup.tmp", "mixed/kept.txt"}));
+    fs::create_directories(drive / "hg/.hg");
     const int named = AddScan("pytest Cache File#", category, 85, "TMP");
     registry.Scans[named].IgnoredChecks.Set(IgnoredAdjustment::WorkTree, true);
     registry.Scans[scan].Overrides.Set(named, false);
     registry.Scans[named].Overrides.Set(scan, true);
-    EXPECT_EQ(report.Safety().EvaluateSafety(path, false), 85);
+    const struct {
+        const char* path;
+        int expected;
+    } cases[] = {
+        {"git/ignored/a.tmp", 85},     // ignored by git
+        {"git/untracked/a.tmp", 85},   // neither tracked nor ignored
+        {"git/mixed/a.tmp", 0},        // git tracks another file of the folder
+        {"git/own/setup.tmp", 0},      // git tracks the file itself
+        {"hg/build/a.tmp", 0},         // another version control system
+        {"plain/a.tmp", 85},
+    };
+    for (bool batch : {false, true}) {
+        std::optional<report::SafetyEvaluator::Batch> inBatch;
+        if (batch) inBatch.emplace(report.Safety());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + (batch ? " in a batch" : ""));
+            EXPECT_EQ(report.Safety().EvaluateSafety(File(c.path), false), c.expected);
+        }
+    }
     registry.Scans[named].Active = false;
-    EXPECT_EQ(report.Safety().EvaluateSafety(path, false), 0);
+    EXPECT_EQ(report.Safety().EvaluateSafety(File("git/ignored/a.tmp"), false), 0);
+}
+
+// A finding of a scan with UntouchedDays is work in progress until it has been left alone that
+// long, and while a program holds it open: a partial download may still be resumed.
+TEST_F(BuiltInChecks, FindingsChangedWithinTheirUntouchedDaysOrHeldOpenStay)
+{
+    const int partial = AddScan("Partial Download#", category, 75, "PART");
+    registry.Scans[partial].Reserved4 = 7;
+    const std::string fresh = File("dl/fresh.part"), edge = File("dl/edge.part"), old = File("dl/old.part"),
+                      held = File("dl/held.part");
+    Age(fresh, std::chrono::hours(24 * 7 - 2));
+    Age(edge, std::chrono::hours(24 * 7 + 2));
+    Age(old, std::chrono::hours(24 * 30));
+    Age(held, std::chrono::hours(24 * 30));
+    HoldOpen holder(Host(held));
+    ASSERT_TRUE(holder.Holding());
+    const struct {
+        const std::string& path;
+        int expected;
+    } cases[] = {{fresh, 0}, {edge, 75}, {old, 75}, {held, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(report.Safety().EvaluateSafety(c.path, true), c.expected);
+        const auto adjustments = Adjustments();
+        EXPECT_EQ(std::count(adjustments.begin(), adjustments.end(), "safRecentWork"), c.expected ? 0 : 1);
+    }
+    holder.Release();
+    EXPECT_EQ(report.Safety().EvaluateSafety(held, false), 75);
+}
+
+// Build output is confirmed by its project file, and a project changed within the scan's
+// UntouchedDays keeps it; git decides inside a work tree.
+TEST_F(BuiltInChecks, BuildOutputNeedsItsProjectFileAndAProjectLeftAlone)
+{
+    ScanDef cargo;
+    cargo.Name = "Cargo Build Output#";
+    cargo.CategoryIndex = int16_t(category);
+    cargo.SafetyPercent = 80;
+    cargo.Active = true;
+    cargo.IncludeSubfolders = true;
+    cargo.MatchFlags[ScanMatch::MatchLocation] = true;
+    cargo.ScanLocations.push_back("C:\\**\\TARGET\\");
+    cargo.LocationCount = 1;
+    cargo.MarkerFile1 = "Cargo.toml";
+    cargo.Reserved4 = 7;
+    cargo.Overrides = FlagList(0, 16);
+    cargo.IgnoredChecks.Set(IgnoredAdjustment::WorkTree, true);
+    registry.Scans.Append(cargo);
+    const std::chrono::hours day(24);
+    auto project = [&](const std::string& name, std::chrono::hours age) {
+        for (const char* f : {"Cargo.toml", "src/main.rs", "target/debug/app"}) {
+            TestHome::WriteFile(drive / name / f, "x");
+            fs::last_write_time(drive / name / f, fs::file_time_type::clock::now() - age);
+        }
+    };
+    project("old", 8 * day);
+    project("edge", 7 * day + std::chrono::hours(2));
+    project("busy", 7 * day - std::chrono::hours(2));
+    project("ignored", 30 * day);
+    TestHome::WriteFile(drive / "ignored/.gitignore", "target/\n");
+    fs::last_write_time(drive / "ignored/.gitignore", fs::file_time_type::clock::now() - 30 * day);
+    ASSERT_TRUE(MakeGitWorkTree(drive / "ignored", {".gitignore", "Cargo.toml", "src/main.rs"}));
+    project("tracked", 30 * day);
+    ASSERT_TRUE(MakeGitWorkTree(drive / "tracked", {"Cargo.toml", "src/main.rs", "target/debug/app"}));
+    TestHome::WriteFile(drive / "docs/target/plan.tmp", "x");
+    Age("C:\\docs\\target\\plan.tmp", 30 * day);
+    const struct {
+        const char* path;
+        int expected;
+    } cases[] = {
+        {"C:\\old\\target\\debug\\app", 80},
+        {"C:\\edge\\target\\debug\\app", 80},
+        {"C:\\busy\\target\\debug\\app", 0},      // worked on within the week
+        {"C:\\ignored\\target\\debug\\app", 80},  // git ignores the folder
+        {"C:\\tracked\\target\\debug\\app", 0},   // git tracks a file in it
+        {"C:\\docs\\target\\plan.tmp", 75},       // no Cargo.toml beside: the .tmp scan alone
+    };
+    for (bool batch : {false, true}) {
+        std::optional<report::SafetyEvaluator::Batch> inBatch;
+        if (batch) inBatch.emplace(report.Safety());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + (batch ? " in a batch" : ""));
+            EXPECT_EQ(report.Safety().EvaluateSafety(c.path, false), c.expected);
+        }
+    }
 }
 
 TEST_F(BuiltInChecks, MarkersAreLookedUpOncePerFolder)
