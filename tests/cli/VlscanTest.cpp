@@ -64,6 +64,8 @@ protected:
         for (const char* name : {"a.tmp", "b.part", "c.crdownload", "locked.tmp", "report.dmp", "notes.txt"})
             vl::test::TestHome::WriteFile(fixture / name, std::string(100, 'x'));
         vl::test::TestHome::WriteFile(fixture / "sub" / "deep.TMP", "yy");
+        // A download left alone for days no longer resumes; b.part is still coming.
+        fs::last_write_time(fixture / "c.crdownload", fs::file_time_type::clock::now() - std::chrono::hours(24 * 10));
     }
 
     // `before` goes in front of the program: variables, or a command that runs it.
@@ -117,7 +119,7 @@ TEST_F(Vlscan, JsonListsEveryExpectedFileWithScanPercentageAndTag)
         {"sub/deep.TMP", "Temporary Files", 75, "Delete"},
         {"report.dmp", "Crash Dumps", 70, "Delete"},
     };
-    EXPECT_EQ(files.size(), std::size(expected));
+    EXPECT_EQ(files.size(), std::size(expected) + 1);
     for (const Expected& e : expected) {
         auto it = files.find((fixture / e.name).string());
         ASSERT_NE(it, files.end()) << e.name;
@@ -129,9 +131,12 @@ TEST_F(Vlscan, JsonListsEveryExpectedFileWithScanPercentageAndTag)
     }
     ASSERT_EQ(doc.at("drives").size(), 1u);
     EXPECT_EQ(doc.at("drives")[0].at("total_files"), 7);
-    // Partial downloads (65 %) are below the Safe Search threshold of 70: b.part is no waste here.
-    EXPECT_EQ(files.count((fixture / "b.part").string()), 0u);
-    EXPECT_EQ(doc.at("statistics").at("waste_files"), 5);
+    // A partial download changed today may still be resumed: listed, and kept.
+    const auto& fresh = files.at((fixture / "b.part").string());
+    EXPECT_EQ(fresh.at("scan"), "Partial Downloads");
+    EXPECT_EQ(fresh.at("percent"), 0);
+    EXPECT_EQ(fresh.at("tag"), "Lock");
+    EXPECT_EQ(doc.at("statistics").at("waste_files"), 6);
     EXPECT_EQ(doc.at("statistics").at("delete_tagged_files"), 5);
     EXPECT_FALSE(doc.contains("removal"));
 }
@@ -172,7 +177,7 @@ TEST_F(Vlscan, RemoveTrashesExactlyTheDeleteTaggedFilesAndKeepsLockedOnes)
         EXPECT_TRUE(fs::exists(trash / "info" / (fs::path(name).filename().string() + ".trashinfo"))) << name;
     }
     EXPECT_TRUE(fs::exists(fixture / "locked.tmp"));
-    EXPECT_TRUE(fs::exists(fixture / "b.part")) << "not searched by the Safe method";
+    EXPECT_TRUE(fs::exists(fixture / "b.part")) << "a download changed today may still resume";
     EXPECT_TRUE(fs::exists(fixture / "notes.txt"));
 
     // The removal can be taken back, though not over a file that took one of the places since.

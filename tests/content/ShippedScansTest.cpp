@@ -190,8 +190,8 @@ const Row kRows[] = {
     {"var/log/syslog.%", 2, kText, Waste, "Rotated System Logs", "Caution"},
     {"var/log/apt/history.log.%.gz", 2, kBlob, Waste, "Rotated System Logs", "Caution"},
     {"var/log/syslog", 1, kText, Valuable, "", ""},
-    {"home/.local/state/app/app.log.%", 2, kText, Waste, "Rotated Log Files", "Caution"},
-    {"home/.local/state/app/app.log.old", 1, kText, Waste, "Rotated Log Files", "Caution"},
+    {"home/.local/state/app/app.log.%", 2, kText, Waste, "Application State Logs", "Caution"},
+    {"home/.local/state/app/app.log.old", 1, kText, Waste, "Application State Logs", "Caution"},
     {"home/.local/state/app/app.log", 1, kText, Valuable, "", ""},
     {"home/.xsession-errors", 1, kText, Waste, "X Session Error Logs", "Caution"},
     {"home/.xsession-errors.old", 1, kText, Waste, "X Session Error Logs", "Caution"},
@@ -222,6 +222,18 @@ const Row kRows[] = {
     {"home/Downloads/movie%.mkv.part", 2, kBlob, Waste, "Partial Downloads", "Caution"},
     {"home/Downloads/archive%.zip.partial", 1, kBlob, Waste, "Partial Downloads", "Caution"},
     {"home/Downloads/linux-%.iso.!qB", 1, kBlob, Waste, "Torrent Partial Files", "Caution"},
+    {"home/Downloads/installer-%.dmg.download", 1, kBlob, Waste, "Partial Downloads", "Caution"},
+    {"home/Downloads/fresh-%.iso.part", 1, kBlob, Waste, "Partial Downloads", "Critical"},   // may still resume
+    // indexes, logs and the caches of Chromium's layout in any application
+    {"home/.cache/tracker3/files/meta.db%", 2, kBlob, Waste, "Desktop Search Index Files", "Safe"},
+    {"home/.local/share/baloo/index%", 1, kBlob, Waste, "Baloo Search Index Files", "Safe"},
+    {"home/.cache/app/run.log.%", 2, kText, Waste, "Cached Application Logs", "Caution"},
+    {"home/.cache/app/run.log", 1, kText, Waste, "Cached Application Logs", "Caution"},
+    {"home/.local/state/nvim/lsp.log.%", 2, kText, Waste, "Application State Logs", "Caution"},
+    {"home/.local/share/app/logs/2024-01-0%.txt", 2, kText, Waste, "Application Logs Folder Files", "Caution"},
+    {"home/.config/Slack/GrShaderCache/data_%", 2, kBlob, Waste, "Profile Shader Cache Files", "Safe"},
+    {"home/.config/Slack/ShaderCache/data_%", 1, kBlob, Waste, "Profile GPU Shader Cache Files", "Safe"},
+    {"home/.config/Signal/Cache/f_00000%", 2, kBlob, Waste, "Electron Application Cache Files", "Safe"},
     // foreign system files
     {"home/Downloads/usb-copy/Thumbs.db", 1, kBlob, Waste, "Windows Thumbnail Databases", "Safe"},
     {"home/Downloads/usb-copy/ehthumbs.db", 1, kBlob, Waste, "Windows Thumbnail Databases", "Safe"},
@@ -329,6 +341,10 @@ protected:
         EXPECT_TRUE(test::MakeGitWorkTree(root / "home/src/app", {"main1.c", "main2.c", "mod1.py", "mod2.py", "mod3.py",
                                                                   "Makefile", "package.json",
                                                                   "node_modules/left-pad/index.js"}));
+        // Downloads are days old but the one still coming.
+        for (const auto& entry : fs::recursive_directory_iterator(root / "home/Downloads"))
+            if (entry.is_regular_file() && entry.path().filename().string().find("fresh") == std::string::npos)
+                fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 10));
         // Projects are days old, all but the one being worked on.
         for (const auto& entry : fs::recursive_directory_iterator(root / "home/src"))
             if (entry.is_regular_file() && entry.path().string().find("/home/src/busy/") == std::string::npos)
