@@ -240,6 +240,16 @@ public:
 // the scan names no value or the value is no text.
 std::string FolderFromRegistry(const ScanDef& scan);
 
+// The folder the first-run configuration gives a user-folder scan without searching the disks:
+// its registry value's folder with FolderSubPath appended (unless the folder already holds it).
+// Empty when that value names no existing folder.
+std::string FolderOfRegistryValue(const ScanDef& scan);
+
+// At start-up: every user-folder scan whose folder is empty takes FolderOfRegistryValue, so a
+// scan that a registry update added after the user's configuration finds its folder as a
+// first run would have given it. Returns how many took one.
+int FillEmptyUserFolders(ScanRegistry& registry);
+
 // The name as shown: every "#" becomes "s" in the plural and goes in the singular; a name
 // without "#" gets "s" appended in the plural.
 std::string DisplayName(std::string_view name, bool plural);
