@@ -153,7 +153,10 @@ std::string ScheduledSummaryText(const RunFacts& facts)
 std::string ScheduledRemovalText(const removal::RemovalSummary& summary)
 {
     return ", " + CountText(summary.RemovedCount(), "file") + " (" +
-           SizeText(uint64_t(std::max<int64_t>(summary.bytes, 0)), false) + ") moved to the Trash, " +
+           SizeText(uint64_t(std::max<int64_t>(summary.bytes, 0)), false) + ") removed, " +
+           SizeText(uint64_t(std::max<int64_t>(summary.freedBytes, 0)), false) + " freed now, " +
+           SizeText(uint64_t(std::max<int64_t>(summary.bytes - summary.freedBytes, 0)), false) +
+           " waiting in the Trash, " +
            (summary.errorCount ? CountText(summary.errorCount, "error") : "no errors") +
            (summary.cancelled ? ", cancelled" : "");
 }
@@ -330,6 +333,8 @@ nlohmann::json RemovalJson(const removal::RemovalSummary& summary, bool recycled
             {"removed", summary.RemovedCount()},
             {"errors", summary.errorCount},
             {"bytes", summary.bytes},
+            {"freed_bytes", summary.freedBytes},
+            {"trash_bytes", std::max<int64_t>(summary.bytes - summary.freedBytes, 0)},
             {"cancelled", summary.cancelled},
             {"system", SystemJson(summary.system)}};
 }

@@ -49,6 +49,7 @@ const std::vector<Field>& Fields()
         {"SafeMinValue", &KernelSettings::SafeMinValue, true},
         {"DefaultDelete", &KernelSettings::DefaultDelete, true},
         {"AutoCategoryMark", &KernelSettings::AutoCategoryMark, true},
+        {"TrashDays", &KernelSettings::TrashDays, true, kTrashDaysLowest, kTrashDaysHighest},
     };
     return fields;
 }

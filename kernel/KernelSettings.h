@@ -41,17 +41,20 @@ struct KernelSettings {
     int16_t SafeMinValue = 70;
     int16_t DefaultDelete = 1;
     bool AutoCategoryMark = true;
+    // Files trashed this many days ago or less stay in the Trash, where they can still be restored.
+    int16_t TrashDays = 30;
 };
 
 // The thresholds of the Tag Wizard. A file at 0 % must not be deleted, so the delete threshold
 // starts at 1; the lock threshold stays below the highest delete threshold.
 inline constexpr int kDeleteTagLowest = 1, kDeleteTagHighest = 100;
 inline constexpr int kLockTagLowest = 0, kLockTagHighest = 99;
+inline constexpr int kTrashDaysLowest = 1, kTrashDaysHighest = 3650;
 
-// Reads the 28 keys of the record, each with its default when absent or not convertible. A
+// Reads the 29 keys of the record, each with its default when absent or not convertible. A
 // threshold outside its range is taken as the nearest value inside it.
 void LoadSettings(const SettingsStore& store, KernelSettings& settings);
-// Writes 26 keys in one go: all but "ShowLegend" and "ShowStatusBar", which their menu
+// Writes 27 keys in one go: all but "ShowLegend" and "ShowStatusBar", which their menu
 // commands write alone.
 bool SaveSettings(SettingsStore& store, const KernelSettings& settings, std::string* error = nullptr);
 

@@ -119,6 +119,7 @@ AddResult AddFolder(const std::vector<Exclusion>& entries, std::string_view chos
 OptionsModel::OptionsModel(const KernelSettings& settings, std::string dataFolder)
     : colour(settings.HiColor), autoCategoryMark(settings.AutoCategoryMark), fileRedValue(settings.FileRedValue),
       fileAmberValue(settings.FileAmberValue), scanSpeed(settings.ScanSpeed), safeMinValue(settings.SafeMinValue),
+      trashDays(settings.TrashDays),
       listPath_(ExclusionListPath(dataFolder))
 {
     const ExclusionRead read = ReadExclusionLines(listPath_);
@@ -144,6 +145,7 @@ bool OptionsModel::Apply(KernelSettings& settings, SettingsStore& store, std::st
     settings.FileAmberValue = fileAmberValue;
     settings.SafeMinValue = safeMinValue;
     settings.ScanSpeed = scanSpeed;
+    settings.TrashDays = int16_t(std::clamp<int>(trashDays, kTrashDaysLowest, kTrashDaysHighest));
     return SaveSettings(store, settings, &error);
 }
 

@@ -90,6 +90,7 @@ public:
     int16_t fileRedValue = 40, fileAmberValue = 75;
     int16_t scanSpeed = 1;
     int16_t safeMinValue = 70;
+    int16_t trashDays = 30;   // kept within kTrashDaysLowest..kTrashDaysHighest by Apply
     std::vector<Exclusion> exclusions;   // in the order shown and written
 
     // The exclusion list changed by the user since it was read.

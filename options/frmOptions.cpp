@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -316,6 +317,19 @@ QWidget* frmOptions::ScansPage()
     row->addWidget(sldSafe_);
     row->addWidget(lblSafe_);
     layout->addLayout(row);
+    auto* trash = new QLabel(QStringLiteral("Files that have lain in the Trash for more days than this are deleted for "
+                                            "good when the Trash is scanned:"));
+    trash->setWordWrap(true);
+    layout->addWidget(trash);
+    spnTrashDays_ = new QSpinBox;
+    trash->setBuddy(spnTrashDays_);
+    spnTrashDays_->setRange(kTrashDaysLowest, kTrashDaysHighest);
+    spnTrashDays_->setSuffix(QStringLiteral(" days"));
+    spnTrashDays_->setValue(model_.trashDays);
+    auto* trashRow = new QHBoxLayout;
+    trashRow->addWidget(spnTrashDays_);
+    trashRow->addStretch();
+    layout->addLayout(trashRow);
     layout->addStretch();
     return page;
 }
@@ -423,6 +437,7 @@ bool frmOptions::Apply()
 {
     model_.autoCategoryMark = chkAutoMark_->isChecked();
     model_.safeMinValue = int16_t(sldSafe_->value());
+    model_.trashDays = int16_t(spnTrashDays_->value());
     model_.scanSpeed = int16_t(cmbSpeed_->currentIndex());
     std::string error;
     if (model_.Apply(settings_, store_, error)) return true;

@@ -15,6 +15,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QSlider;
+class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -93,6 +94,7 @@ public:
     QTreeWidget* ExclusionTree() const { return tvExclude_; }
     QComboBox* SpeedList() const { return cmbSpeed_; }
     QSlider* SafeSlider() const { return sldSafe_; }
+    QSpinBox* TrashDaysBox() const { return spnTrashDays_; }
     orlunde::Btn* Button(int index) const { return buttons_[index]; }   // 0 Okay, 1 Cancel, 2 Apply
 
 protected:
@@ -131,6 +133,7 @@ private:
     QComboBox* cmbSpeed_ = nullptr;
     QSlider* sldSafe_ = nullptr;
     QLabel* lblSafe_ = nullptr;
+    QSpinBox* spnTrashDays_ = nullptr;
     orlunde::Btn* buttons_[3] = {};
 };
 

@@ -506,6 +506,72 @@ int DeleteFromTrash(const FoundHandle& file, const TrashPlace& place)
     return 0;
 }
 
+std::optional<int64_t> ParseDeletionDate(std::string_view text)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':')
+        return std::nullopt;
+    auto number = [&](size_t at, size_t length) -> std::optional<int> {
+        const std::string_view part = text.substr(at, length);
+        return AllDigits(part) ? std::optional<int>(std::stoi(std::string(part))) : std::nullopt;
+    };
+    const auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const auto hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60)
+        return std::nullopt;
+    struct tm local {};
+    local.tm_year = *year - 1900;
+    local.tm_mon = *month - 1;
+    local.tm_mday = *day;
+    local.tm_hour = *hour;
+    local.tm_min = *minute;
+    local.tm_sec = *second;
+    local.tm_isdst = -1;   // whatever daylight saving time said on that day
+    const time_t when = mktime(&local);
+    if (when == time_t(-1)) return std::nullopt;
+    return int64_t(when);
+}
+
+TrashEntryAge TrashEntryOf(const std::string& hostPath)
+{
+    TrashEntryAge age;
+    // The folders are resolved as the Trash resolves them when it takes a file; the name is not,
+    // since a trashed link is an entry of its own.
+    char resolved[PATH_MAX];
+    if (!realpath(FolderOf(hostPath).c_str(), resolved)) return age;
+    const std::string path = Join(resolved, LastName(hostPath));
+    const std::string uid = std::to_string(getuid());
+    std::string homeTrash;
+    if (realpath(HomeTrashPath().c_str(), resolved)) homeTrash = resolved;
+
+    // The nearest "files" folder of a trash above the file.
+    for (size_t at = path.find("/files/"); at != std::string::npos; at = path.find("/files/", at + 1)) {
+        const std::string trash = path.substr(0, at);
+        const std::string_view last = LastName(trash);
+        const std::string_view parentLast = LastName(FolderOf(trash));
+        const bool home = !homeTrash.empty() && trash == homeTrash;
+        const bool top = (last.size() > 7 && last.substr(0, 7) == ".Trash-" && AllDigits(last.substr(7))) ||
+                         (parentLast == ".Trash" && AllDigits(last));
+        if (!home && !top) continue;
+        age.inFiles = true;
+        age.ownTrash = home || last == ".Trash-" + uid || (parentLast == ".Trash" && last == uid);
+        const size_t nameStart = at + 7;
+        const std::string entry = path.substr(nameStart, path.find('/', nameStart) - nameStart);
+        std::FILE* info = std::fopen(Join(Join(trash, "info"), entry + ".trashinfo").c_str(), "re");
+        if (!info) return age;
+        char line[4096];
+        while (std::fgets(line, sizeof line, info)) {
+            std::string_view text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+            if (text.substr(0, 13) == "DeletionDate=") age.deletedAt = ParseDeletionDate(text.substr(13));
+        }
+        std::fclose(info);
+        return age;
+    }
+    return age;
+}
+
 namespace {
 
 class Fd {

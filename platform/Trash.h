@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/FoundFile.h"
@@ -117,6 +118,19 @@ private:
 // Deletes a file that lies in a Trash folder for good, and with it its ".trashinfo" when the
 // file sits in the trash's "files" folder. 0 or the errno of the failed deletion.
 int DeleteFromTrash(const FoundHandle& file, const TrashPlace& place);
+
+// The trash entry (a name in a trash's "files" folder) that holds a file, and when it went to
+// the Trash, from the "DeletionDate" of the entry's ".trashinfo".
+struct TrashEntryAge {
+    bool inFiles = false;     // the file is, or lies inside, an entry of a trash's "files" folder
+    bool ownTrash = false;    // the home trash, or a trash at the top of a file system that is this user's
+    std::optional<int64_t> deletedAt;   // Unix seconds; none when the record is missing or unreadable
+};
+TrashEntryAge TrashEntryOf(const std::string& hostPath);
+
+// A "DeletionDate" value ("YYYY-MM-DDThh:mm:ss", local time as the desktop writes it) as Unix
+// seconds; none for anything else.
+std::optional<int64_t> ParseDeletionDate(std::string_view text);
 
 enum class RestoreState : uint8_t {
     Restored,     // back at its original path, its ".trashinfo" gone

@@ -1,5 +1,6 @@
 #include "removal/RemovalEngine.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "kernel/Helpers.h"
@@ -72,19 +73,23 @@ RemovalEngine::RemovalEngine(report::ScanReport& report, const KernelSettings& s
 {
 }
 
-std::string RemovalEngine::ReportText(bool recycling, int32_t removedCount, int32_t errorCount, int64_t bytes)
+std::string RemovalEngine::ReportText(bool recycling, int32_t removedCount, int32_t errorCount, int64_t bytes,
+                                      int64_t freedBytes)
 {
+    const uint64_t total = uint64_t(bytes < 0 ? 0 : bytes);
+    const uint64_t freed = std::min<uint64_t>(uint64_t(freedBytes < 0 ? 0 : freedBytes), total);
     return std::string("Velmora Professional has sucessfully ") + (recycling ? "sent " : "deleted ") +
            CountText(removedCount, "file and folder", "files and folders") + (recycling ? " to the Recycle Bin" : "") +
            ",  with " + CountText(errorCount, "error") + " occuring during the removal progress.\r\n\r\n" +
-           "The total size of the " + CountText(removedCount, "file") + " removed was " +
-           SizeText(uint64_t(bytes < 0 ? 0 : bytes), true);
+           "The total size of the " + CountText(removedCount, "file") + " removed was " + SizeText(total, true) +
+           "\r\n\r\nSpace freed now: " + SizeText(freed, true) + "\r\nSpace waiting in the Trash: " +
+           SizeText(total - freed, true);
 }
 
 std::string RemovalEngine::ReportText(bool recycling, const RemovalSummary& summary)
 {
     return ReportText(recycling, summary.RemovedCount() - summary.system.DeletedCount(), summary.errorCount,
-                      summary.bytes - summary.system.bytes) +
+                      summary.bytes - summary.system.bytes, summary.freedBytes - summary.system.bytes) +
            SystemReportText(summary.system);
 }
 
@@ -179,6 +184,7 @@ int16_t RemovalEngine::RemoveEntry(report::EntryId id, int64_t& bytes)
         if (const int failure = platform::DeleteFromTrash(handle, place))
             return Refuse(path, FoundState::Unreachable, failure);
         bytes = length;
+        freed_ += length;
         return 0;
     }
 
@@ -219,6 +225,7 @@ int16_t RemovalEngine::RemoveEntry(report::EntryId id, int64_t& bytes)
         return -1;
     }
     bytes = length;
+    freed_ += length;
     return 0;
 }
 
@@ -331,6 +338,7 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
     journalFailed_ = false;
     if (systemCleaner_) system_.emplace(*systemCleaner_, leaveSystem_);
     else system_.reset();
+    freed_ = 0;
     pacing_.ClearPaused();
     report::ReportTree& tree = report_.Tree();
     tree.LockUpdates();   // before the window shows, so the report does not redraw behind it
@@ -395,6 +403,8 @@ RemovalSummary RemovalEngine::StartDeletion(int32_t position, bool asParent)
     report_.SetTag(-1, 0, false);
     summary.removal = removalName_;
     summary.journaled = journaled_;
+    // System files never go to the Trash: what they held is back at once.
+    summary.freedBytes = freed_ + summary.system.bytes;
     if (summary.cancelled) return summary;
 
     pacing_.SetFinishingQuietly(true);

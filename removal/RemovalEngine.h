@@ -66,6 +66,7 @@ struct RemovalSummary {
     int32_t listCount = 0;
     int32_t errorCount = 0;
     int64_t bytes = 0;
+    int64_t freedBytes = 0;    // of `bytes`, deleted for good: the rest waits in the Trash
     bool cancelled = false;
     std::string removal;       // its name in the journal of removals to the Trash
     int32_t journaled = 0;     // files recorded there, which an undo can put back
@@ -116,8 +117,10 @@ public:
     // Replaces the snapshot of open files (the default reads /proc); tests count the snapshots.
     void SetOpenFilesCall(std::function<platform::OpenFileSet()> call) { openFiles_ = std::move(call); }
 
-    // The text of the "Removal Report".
-    static std::string ReportText(bool recycling, int32_t removedCount, int32_t errorCount, int64_t bytes);
+    // The text of the "Removal Report": what was removed, and of its size how much the disk has
+    // back now and how much waits in the Trash.
+    static std::string ReportText(bool recycling, int32_t removedCount, int32_t errorCount, int64_t bytes,
+                                  int64_t freedBytes);
     // The same for a removal's summary: the user's own files, then the system files.
     static std::string ReportText(bool recycling, const RemovalSummary& summary);
 
@@ -148,6 +151,7 @@ private:
     std::function<platform::OpenFileSet()> openFiles_;
     bool recycling_ = true;
     bool lastQueued_ = false;   // the last RemoveItem put its file into the batch
+    int64_t freed_ = 0;         // bytes deleted for good in this removal
     // Files waiting for the Trash with the length each added to the byte total; their entries
     // leave the report only once the Trash has taken them.
     std::vector<Queued> batch_;

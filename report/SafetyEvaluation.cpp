@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <sys/stat.h>
+
 #include "kernel/Helpers.h"
 #include "kernel/KernelSettings.h"
 #include "platform/Drives.h"
@@ -11,6 +13,7 @@
 #include "platform/Walk.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "platform/Trash.h"
 #include "report/ReportTree.h"
 #include "scanreg/MatchPatterns.h"
 #include "scanreg/ScanRegistry.h"
@@ -193,7 +196,8 @@ const BuiltInCheck kWorkTreeCheck{
     "The file lies in a folder that a version control system (Git, Mercurial, Subversion or Bazaar) keeps, or below "
     "one. Files of a project are its own even when they are named like waste: a temporary or backup file there may be "
     "tracked or part of the work. Nothing in a work tree is removed unless a scan that names its build output was "
-    "chosen."};
+    "chosen and git tracks no file in the folder that scan names; the work trees of other version control systems "
+    "keep everything."};
 const BuiltInCheck kInUseCheck{
     -11, "safInUse", "File in use", "Caution",
     "A running program holds the file open. A temporary file in use is part of that program's work; removing it "
@@ -202,6 +206,16 @@ const BuiltInCheck kRecentTemporaryCheck{
     -12, "safRecentTemp", "Recently modified temporary file", "Caution",
     "The file lies in a shared temporary folder and was changed in the last 24 hours, so the program that made it may "
     "still be using it."};
+const BuiltInCheck kRecentWorkCheck{
+    -14, "safRecentWork", "Work in progress", "Caution",
+    "The file was changed, or for build output the project it belongs to was changed, more recently than its scan "
+    "allows, or a running program holds it open: a download that may still be resumed, or the output of a project "
+    "that is being worked on."};
+const BuiltInCheck kTrashGraceCheck{
+    -13, "safTrashGrace", "Recently trashed file", "Trash",
+    "The file went to the Trash more recently than the days set in the Options window (30 unless changed), or its "
+    "record in the Trash does not say when, or the Trash is another user's. Until those days are over the file can "
+    "still be restored from the Trash; after them it is deleted for good with its record."};
 
 double RoundHalfEven(double value)
 {
@@ -245,7 +259,7 @@ SafetyEntryDetails DetailsOf(const SafetyTreeEntry& entry, const ScanRegistry& r
         return d;
     }
     const int tag = *entry.tag;
-    for (const BuiltInCheck* check : {&kWorkTreeCheck, &kInUseCheck, &kRecentTemporaryCheck}) {
+    for (const BuiltInCheck* check : {&kWorkTreeCheck, &kInUseCheck, &kRecentTemporaryCheck, &kTrashGraceCheck, &kRecentWorkCheck}) {
         if (entry.parentKey != "Safety" || tag != check->tag) continue;
         d.picture = SafetyEntryDetails::Picture::CheckIcon;
         d.iconName = check->iconName;
@@ -308,7 +322,7 @@ int16_t SafetyEvaluator::Evaluate(std::string_view filePath, const platform::Fil
     FileFacts facts(filePath, *info, known);
 
     // Matching scans in registry order.
-    const Locations& locations = LocationsOf(file.folder);
+    const Locations& locations = LocationsOf(file.folder, FolderOf(filePath));
     std::vector<int> matched;
     for (int s = 1; s <= registry_.Scans.Count(); ++s)
         if (ScanMatches(registry_.Scans[s], locations.scans[size_t(s)], file, facts)) matched.push_back(s);
@@ -332,7 +346,7 @@ int16_t SafetyEvaluator::Evaluate(std::string_view filePath, const platform::Fil
         return i >= IgnoredAdjustment::kFirst && i <= IgnoredAdjustment::kLast &&
                ignored[size_t(i - IgnoredAdjustment::kFirst)];
     };
-    bool workTreeLifted = false;
+    std::vector<int> lifting;
     for (int s : matched) {
         const ScanDef& scan = registry_.Scans[s];
         scan.IgnoredChecks.ForEachSet([&](int i) {
@@ -340,7 +354,7 @@ int16_t SafetyEvaluator::Evaluate(std::string_view filePath, const platform::Fil
                 ignored[size_t(i - IgnoredAdjustment::kFirst)] = true;
         });
         // Build output inside a work tree is waste only for a scan that names it and was chosen.
-        if (scan.Active && Ignores(scan, IgnoredAdjustment::WorkTree)) workTreeLifted = true;
+        if (scan.Active && Ignores(scan, IgnoredAdjustment::WorkTree)) lifting.push_back(s);
         if (show)
             tree_.Add({"scn" + scan.Name, DisplayName(scan.Name, false), "Problem",
                        GetFileTagImage(scan.SafetyPercent, settings_), 0, int16_t(s)});
@@ -378,12 +392,22 @@ int16_t SafetyEvaluator::Evaluate(std::string_view filePath, const platform::Fil
         count = -1;
         if (show) tree_.Add({check.key, check.text, "Safety", GetFileTagImage(0, settings_), 0, check.tag});
     };
-    if (!workTreeLifted && InWorkTree(FolderOf(filePath), known)) voidBy(kWorkTreeCheck);
+    if (InWorkTree(FolderOf(filePath), known) && WorkTreeStands(lifting, file.folder, FolderOf(filePath)))
+        voidBy(kWorkTreeCheck);
+    bool recent = false;
+    for (int s : matched) {
+        const ScanDef& scan = registry_.Scans[s];
+        if (!recent && scan.Active && scan.UntouchedDays() > 0)
+            recent = RecentWork(scan, file.folder, FolderOf(filePath), *info) ||
+                     (!scan::NamesBuildOutput(scan) && InUse(filePath, known));
+    }
+    if (recent) voidBy(kRecentWorkCheck);
     const std::vector<std::string>& temporary = TemporaryFolders();
     if (std::any_of(temporary.begin(), temporary.end(), [&](const std::string& t) { return StartsWith(file.folder, t); })) {
         if (info->modified + kRecentTemporary > FileTimeNow()) voidBy(kRecentTemporaryCheck);
         if (InUse(filePath, known)) voidBy(kInUseCheck);
     }
+    if (InTrashGrace(filePath)) voidBy(kTrashGraceCheck);
 
     // A file that meets no scan has no average; it counts as 0 like a vanished one.
     auto average = [&] { return count > 0 ? double(sum) / count : 0.0; };
@@ -435,6 +459,9 @@ void SafetyEvaluator::BeginBatch()
 {
     inBatch_ = true;
     workTrees_.Clear();
+    buildOutput_.Clear();
+    git_.Clear();
+    workTreeTops_.clear();
     openFiles_.reset();
     locations_.reset();
 }
@@ -443,19 +470,28 @@ void SafetyEvaluator::EndBatch()
 {
     inBatch_ = false;
     workTrees_.Clear();
+    buildOutput_.Clear();
+    git_.Clear();
+    workTreeTops_.clear();
     openFiles_.reset();
     locations_.reset();
 }
 
-const SafetyEvaluator::Locations& SafetyEvaluator::LocationsOf(const std::string& upperFolder)
+const SafetyEvaluator::Locations& SafetyEvaluator::LocationsOf(const std::string& upperFolder, std::string_view folder)
 {
     // Scans and checks do not change while a batch runs; outside one they may between calls.
     if (inBatch_ && locations_ && locations_->folder == upperFolder) return *locations_;
     Locations& l = locations_.emplace();
     l.folder = upperFolder;
     l.scans.assign(size_t(registry_.Scans.Count()) + 1, -1);
-    for (int s = 1; s <= registry_.Scans.Count(); ++s)
-        l.scans[size_t(s)] = ScanLocationVerdict(registry_.Scans[s], upperFolder);
+    for (int s = 1; s <= registry_.Scans.Count(); ++s) {
+        const ScanDef& scan = registry_.Scans[s];
+        int8_t verdict = ScanLocationVerdict(scan, upperFolder);
+        // A folder named like build output is it only when its project file confirms it.
+        if (verdict == 1 && scan::NamesBuildOutput(scan) && !buildOutput_.RootOf(scan, upperFolder, HostFolder(folder)))
+            verdict = 0;
+        l.scans[size_t(s)] = verdict;
+    }
     l.checks.assign(size_t(registry_.SafetyChecks.Count()) + 1, -1);
     for (int k = 1; k <= registry_.SafetyChecks.Count(); ++k)
         l.checks[size_t(k)] = CheckLocationVerdict(registry_.SafetyChecks[k], upperFolder);
@@ -483,6 +519,97 @@ bool SafetyEvaluator::InUse(std::string_view filePath, const KnownFile* known)
     if (!inBatch_) return platform::OpenFileSet::Snapshot().Contains(id);
     if (!openFiles_) openFiles_ = platform::OpenFileSet::Snapshot();
     return openFiles_->Contains(id);
+}
+
+const std::string& SafetyEvaluator::HostFolder(std::string_view folder)
+{
+    if (folder != hostFolderOf_) {
+        hostFolderOf_ = folder;
+        const auto host = platform::Drives::Get().ToHost(folder);
+        hostFolder_ = host ? *host : std::string();
+    }
+    return hostFolder_;
+}
+
+bool SafetyEvaluator::WorkTreeStands(const std::vector<int>& lifting, const std::string& upperFolder,
+                                     std::string_view folder)
+{
+    if (lifting.empty()) return true;
+    // Outside a batch nothing is kept from one evaluation to the next.
+    if (!inBatch_) {
+        buildOutput_.Clear();
+        git_.Clear();
+        workTreeTops_.clear();
+    }
+    const std::string& host = HostFolder(folder);
+    if (host.empty()) return true;
+    const std::string top = WorkTreeTop(host);
+    for (int s : lifting) {
+        const auto root = buildOutput_.RootOf(registry_.Scans[s], upperFolder, host);
+        const std::string& named = root ? root->host : host;
+        // A work tree inside the folder the scan names is that folder's content (the clones of
+        // a tool's cache), not a project the folder belongs to.
+        if (!top.empty() && (top == named || top.starts_with(named + "/"))) continue;
+        // Another version control system, or a repository git cannot read, keeps its files.
+        const GitState state = git_.StateOf(named);
+        if (state == GitState::Tracked || state == GitState::NotGit) return true;
+    }
+    return false;
+}
+
+std::string SafetyEvaluator::WorkTreeTop(const std::string& hostFolder)
+{
+    // The nearest folder at or above the given one that holds a version control marker.
+    for (std::string folder = hostFolder; folder.size() > 1;) {
+        while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+        if (const auto it = workTreeTops_.find(folder); it != workTreeTops_.end()) return it->second;
+        for (const char* marker : {"/.git", "/.hg", "/.svn", "/.bzr"}) {
+            struct stat st {};
+            if (lstat((folder + marker).c_str(), &st) == 0) {
+                workTreeTops_.emplace(hostFolder, folder);
+                return folder;
+            }
+        }
+        const size_t slash = folder.rfind('/');
+        if (slash == std::string::npos || slash == 0) break;
+        folder.resize(slash);
+    }
+    return {};
+}
+
+bool SafetyEvaluator::RecentWork(const ScanDef& scan, const std::string& upperFolder, std::string_view folder,
+                                 const platform::FileEntry& info)
+{
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const int64_t days = int64_t(scan.UntouchedDays()) * 24 * 3600;
+    if (!scan::NamesBuildOutput(scan)) return info.modified + platform::FileTime(days) * 10'000'000 > FileTimeNow();
+    const std::string& host = HostFolder(folder);
+    const auto root = host.empty() ? std::nullopt : buildOutput_.RootOf(scan, upperFolder, host);
+    if (!root) return true;   // build output nobody can place is kept
+    const std::string name = root->host.substr(root->host.rfind('/') + 1);
+    const std::optional<int64_t> changed = scan::ProjectLastChanged(root->projectHost, name);
+    return !changed || *changed + days > now;
+}
+
+bool SafetyEvaluator::InTrashGrace(std::string_view filePath)
+{
+    // Only a path through a Trash folder's name is worth a look at the disk.
+    const std::string upper = ToUpper(FolderOf(filePath));
+    if (upper.find("\\TRASH\\FILES\\") == std::string::npos && upper.find("\\.TRASH-") == std::string::npos &&
+        upper.find("\\.TRASH\\") == std::string::npos)
+        return false;
+    const auto host = platform::Drives::Get().ToHost(filePath);
+    if (!host) return false;
+    const platform::TrashEntryAge age = platform::TrashEntryOf(*host);
+    if (!age.inFiles) return false;
+    if (!age.ownTrash || !age.deletedAt) return true;
+    const int64_t grace = int64_t(std::max<int>(settings_.TrashDays, kTrashDaysLowest)) * 24 * 3600;
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return *age.deletedAt + grace >= now;
 }
 
 void SafetyEvaluator::SetTemporaryFolders(std::vector<std::string> folders)

@@ -8,14 +8,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/OpenFiles.h"
+#include "report/GitTracking.h"
 #include "report/WorkTreeMarkers.h"
+#include "scan/BuildOutput.h"
 
 namespace vl {
 class ScanRegistry;
+struct ScanDef;
 struct KernelSettings;
 }
 
@@ -73,6 +77,8 @@ struct BuiltInCheck {
 extern const BuiltInCheck kWorkTreeCheck;       // a version-controlled work tree (scans may lift it)
 extern const BuiltInCheck kInUseCheck;          // a temporary file a running program holds open
 extern const BuiltInCheck kRecentTemporaryCheck;   // a temporary file changed in the last 24 hours
+extern const BuiltInCheck kTrashGraceCheck;        // trashed within the grace period, or not known when
+extern const BuiltInCheck kRecentWorkCheck;        // touched within its scan's UntouchedDays, or held open
 
 SafetyEntryDetails DetailsOf(const SafetyTreeEntry& entry, const ScanRegistry& registry);
 
@@ -143,15 +149,28 @@ private:
         std::string folder;
         std::vector<int8_t> scans, checks;   // 1-based, as the registry
     };
-    const Locations& LocationsOf(const std::string& upperFolder);
+    const Locations& LocationsOf(const std::string& upperFolder, std::string_view folder);
+    const std::string& HostFolder(std::string_view folder);
+    // Whether the work tree check stands for a file of `folder` that these active scans, which
+    // lift it, claim: git must track no file in the folder each of them names.
+    bool WorkTreeStands(const std::vector<int>& lifting, const std::string& upperFolder, std::string_view folder);
+    std::string WorkTreeTop(const std::string& hostFolder);
+    // Whether a finding of `scan` is still being worked on: changed within its UntouchedDays.
+    bool RecentWork(const ScanDef& scan, const std::string& upperFolder, std::string_view folder,
+                    const platform::FileEntry& info);
     bool InWorkTree(std::string_view folder, const KnownFile* known);
     bool InUse(std::string_view filePath, const KnownFile* known);
+    bool InTrashGrace(std::string_view filePath);
 
     const ScanRegistry& registry_;
     const KernelSettings& settings_;
     SafetyTree tree_;
     bool inBatch_ = false;
     WorkTreeMarkers workTrees_;
+    scan::BuildOutputMarkers buildOutput_;
+    GitTracking git_;
+    std::string hostFolderOf_, hostFolder_;   // the last folder asked for on the host
+    std::unordered_map<std::string, std::string> workTreeTops_;   // host folder -> its work tree's top
     std::optional<platform::OpenFileSet> openFiles_;
     std::optional<std::vector<std::string>> temporaryFolders_;
     std::optional<Locations> locations_;   // the last folder's, kept within a batch

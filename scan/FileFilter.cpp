@@ -28,6 +28,7 @@ FileFilter::FileFilter(const ScanRegistry& registry)
         // Position 1 is the first byte; a position below it reads from the start.
         c.contentOffset = def.ContentOffset > 1 ? uint64_t(def.ContentOffset - 1) : 0;
         c.signature = def.ContentSignature;
+        if (NamesBuildOutput(def)) c.buildOutput = &def;
         if (c.location)
             for (size_t k = 1; k < def.ScanLocations.size(); ++k) {
                 c.locations.push_back(def.ScanLocations[k]);
@@ -48,7 +49,7 @@ FileFilter::FileFilter(const ScanRegistry& registry)
         readsUnnamedSizes_ = readsUnnamedSizes_ || (c.anyTest && c.name == NameTest::None && c.size != SizeTest::None);
 }
 
-void FileFilter::SetFolder(std::string_view upperFolder)
+void FileFilter::SetFolder(std::string_view upperFolder, std::string_view hostFolder)
 {
     candidates_.clear();
     for (size_t i = 0; i < scans_.size(); ++i) {
@@ -62,6 +63,8 @@ void FileFilter::SetFolder(std::string_view upperFolder)
                    : c.includeSubfolders ? upperFolder.starts_with(location)
                                          : upperFolder == location;
         }
+        // A folder named like build output is it only when its project file confirms it.
+        if (pass && c.buildOutput) pass = !hostFolder.empty() && markers_.RootOf(*c.buildOutput, upperFolder, hostFolder);
         if (pass) candidates_.push_back(uint16_t(i));
     }
 }

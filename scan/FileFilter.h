@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/BuildOutput.h"
+
 namespace vl {
 class ScanRegistry;
 }
@@ -34,8 +36,9 @@ public:
     // Takes the scans as they stand (ScanLocations made, Active set).
     explicit FileFilter(const ScanRegistry& registry);
 
-    // The folder of the next files, upper-cased and ending in "\".
-    void SetFolder(std::string_view upperFolder);
+    // The folder of the next files, upper-cased and ending in "\", and the same folder on the
+    // host, where the project files of build output are looked up (scan/BuildOutput.h).
+    void SetFolder(std::string_view upperFolder, std::string_view hostFolder = {});
     // The number of the first scan that claims a file of the current folder, 0 when none (or
     // when only inactive scans after the last active one would claim it), and
     // kSizeUnreadable when a size test was reached and the size could not be read (the filter
@@ -63,6 +66,7 @@ private:
         bool content = false;
         bool anyTest = false;
         bool locationGlobs = false;           // a location holds a wildcard
+        const ScanDef* buildOutput = nullptr; // the scan, when its locations name build output
         bool nameGlobs = false;               // a name of the equality test holds a wildcard
         int64_t sizeValue = 0;
         uint64_t contentOffset = 0;
@@ -73,6 +77,7 @@ private:
     bool NamePasses(const Compiled& scan, std::string_view upperName, std::string_view extension) const;
 
     std::vector<Compiled> scans_;
+    BuildOutputMarkers markers_;
     // The scans that can claim a file of the current folder, in registry order: every scan
     // with a test, less the location scans whose location the folder fails, and less the scans
     // after the last active one, whose claims could record nothing. Most scans name folders, so

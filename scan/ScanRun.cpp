@@ -620,7 +620,7 @@ bool ScanRun::FileTypeScan()
                 if (!c_.pacing.TimedPoint(i)) return;
                 if (walk.FolderId(i) != folder.id) {
                     folder.Set(walk.FolderId(i), paths);
-                    filter.SetFolder(folder.upper);
+                    filter.SetFolder(folder.upper, folder.host);
                 }
                 const std::string_view name = walk.WalkName(i);
                 upperName.assign(name);

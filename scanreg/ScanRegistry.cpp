@@ -1,6 +1,7 @@
 #include "scanreg/ScanRegistry.h"
 
 #include "kernel/Helpers.h"
+#include "platform/Text.h"
 
 namespace vl {
 
@@ -106,6 +107,31 @@ std::string FolderFromRegistry(const ScanDef& scan)
     if (value && !value->isNumber) text = value->text;
     if (!IsFolder(text)) text = FolderOf(text);
     return WithoutTrailingBackslash(text);
+}
+
+std::string FolderOfRegistryValue(const ScanDef& scan)
+{
+    std::string folder = FolderFromRegistry(scan);
+    if (folder.empty() || !IsFolder(folder)) return {};
+    if (!scan.FolderSubPath.empty() && ToLower(folder).find(ToLower(scan.FolderSubPath)) == std::string::npos) {
+        folder = WithoutTrailingBackslash(WithTrailingBackslash(folder) + scan.FolderSubPath);
+        folder = ReplaceText(folder, "\\\\", "\\");
+    }
+    return folder;
+}
+
+int FillEmptyUserFolders(ScanRegistry& registry)
+{
+    int given = 0;
+    for (int i = 1; i <= registry.Scans.Count(); ++i) {
+        ScanDef& scan = registry.Scans[i];
+        if (!scan.Has(ScanMatch::MatchUserFolder)) continue;
+        if (scan.Locations.size() < 2) scan.Locations.resize(2);
+        if (!scan.Locations[1].empty()) continue;
+        scan.Locations[1] = FolderOfRegistryValue(scan);
+        given += !scan.Locations[1].empty();
+    }
+    return given;
 }
 
 } // namespace vl

@@ -142,8 +142,8 @@ struct ScanDef {
     std::string FolderRegKey;         // system registry key holding the scan's folder
     int32_t FolderRegRoot = 0;        // root key handle number; 0: no registry lookup
     std::string FolderRegValue;
-    std::string MarkerFile1;          // a file that must exist in an accepted folder (empty: none)
-    std::string MarkerFile2;
+    std::string MarkerFile1;          // a file that must exist in an accepted folder (empty: none); for a
+    std::string MarkerFile2;          // location scan, the project file of build output (scan/BuildOutput.h)
     std::string LocationList;         // "|"-separated locations; after InitOrder with the variables expanded
     std::string FolderSubPath;        // appended to a found or browsed application folder
     int32_t ContentOffset = 0;        // 1-based byte position of ContentSignature
@@ -158,7 +158,7 @@ struct ScanDef {
     bool Selected = false;            // chosen within its category (file default, setting overrides)
     int16_t SafetyPercent = 0;        // base safety of the files found, 0 to 100
     FlagList IgnoredChecks{IgnoredAdjustment::kFirst, IgnoredAdjustment::kLast};   // -5..255, see IgnoredAdjustment
-    int16_t Reserved4 = 0;
+    int16_t Reserved4 = 0;            // "UntouchedDays" in the registry's source: see UntouchedDays()
     int16_t Reserved5 = 0;
     int16_t Reserved6 = 0;
     bool AddAsNew = false;
@@ -176,6 +176,9 @@ struct ScanDef {
     std::vector<std::string> ScanLocations{1};   // Locations(k) trimmed, ending in "\", upper-cased
 
     bool Has(ScanMatch::Index flag) const { return MatchFlags[flag]; }
+    // A finding of this scan is work in progress until it has been left alone for this many days
+    // (0: at once waste): the file itself, or for build output the project that owns it.
+    int16_t UntouchedDays() const { return Reserved4; }
 };
 
 struct SafetyCheck {
@@ -236,6 +239,16 @@ public:
 // value itself when it is a folder, else its folder part; without a trailing "\". Empty when
 // the scan names no value or the value is no text.
 std::string FolderFromRegistry(const ScanDef& scan);
+
+// The folder the first-run configuration gives a user-folder scan without searching the disks:
+// its registry value's folder with FolderSubPath appended (unless the folder already holds it).
+// Empty when that value names no existing folder.
+std::string FolderOfRegistryValue(const ScanDef& scan);
+
+// At start-up: every user-folder scan whose folder is empty takes FolderOfRegistryValue, so a
+// scan that a registry update added after the user's configuration finds its folder as a
+// first run would have given it. Returns how many took one.
+int FillEmptyUserFolders(ScanRegistry& registry);
 
 // The name as shown: every "#" becomes "s" in the plural and goes in the singular; a name
 // without "#" gets "s" appended in the plural.

@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
           libtomlplusplus-dev libcli11-dev nlohmann-json3-dev e2fsprogs time bc
           clang libclang-rt-14-dev desktop-file-utils appstream lintian systemd dpkg-dev strace fd-find
           dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 imagemagick liburing-dev
-          polkitd pkexec util-linux)
+          polkitd pkexec util-linux libgit2-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -76,6 +76,12 @@ shlibs=$(cd "$work" && mkdir -p debian && : >debian/control &&
 # zlib is loaded at run time (zlibvl.so), so it is named even where no binary links it.
 depends=${shlibs:-zlib1g}
 [[ $depends == *zlib1g* ]] || depends="$depends, zlib1g"
+# libgit2 is named by the package that holds the library the build linked, whatever its version.
+if [[ $depends != *libgit2* ]]; then
+  gitlib=$(readlink -f "$(pkg-config --variable=libdir libgit2)/libgit2.so")
+  gitpkg=$(dpkg-query -S "$gitlib" 2>/dev/null | head -n1 | cut -d: -f1)
+  [[ -n $gitpkg ]] && depends="$depends, $gitpkg"
+fi
 cat >"$root/DEBIAN/control" <<CONTROL
 Package: velmora
 Version: $version

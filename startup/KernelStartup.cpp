@@ -117,6 +117,7 @@ StartupOutcome LoadKernelData(KernelContext& context, const StartupHooks& hooks)
     if (ended || result == RegistryLoadResult::Ended || result == RegistryLoadResult::Crashed)
         return StartupOutcome::Ended;
     ReadSelectionSettings(context.registry, context.store, false);
+    FillEmptyUserFolders(context.registry);
     LoadSettings(context.store, context.settings);
     context.sounds.NavigatingSound = SchemeSound("AppEvents\\Schemes\\Apps\\Explorer\\Navigating\\.current");
     context.sounds.QuestionSound = SchemeSound("AppEvents\\Schemes\\Apps\\.Default\\SystemQuestion\\.Current");

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -63,6 +64,8 @@ protected:
         for (const char* name : {"a.tmp", "b.part", "c.crdownload", "locked.tmp", "report.dmp", "notes.txt"})
             vl::test::TestHome::WriteFile(fixture / name, std::string(100, 'x'));
         vl::test::TestHome::WriteFile(fixture / "sub" / "deep.TMP", "yy");
+        // A download left alone for days no longer resumes; b.part is still coming.
+        fs::last_write_time(fixture / "c.crdownload", fs::file_time_type::clock::now() - std::chrono::hours(24 * 10));
     }
 
     // `before` goes in front of the program: variables, or a command that runs it.
@@ -116,7 +119,7 @@ TEST_F(Vlscan, JsonListsEveryExpectedFileWithScanPercentageAndTag)
         {"sub/deep.TMP", "Temporary Files", 75, "Delete"},
         {"report.dmp", "Crash Dumps", 70, "Delete"},
     };
-    EXPECT_EQ(files.size(), std::size(expected));
+    EXPECT_EQ(files.size(), std::size(expected) + 1);
     for (const Expected& e : expected) {
         auto it = files.find((fixture / e.name).string());
         ASSERT_NE(it, files.end()) << e.name;
@@ -128,9 +131,12 @@ TEST_F(Vlscan, JsonListsEveryExpectedFileWithScanPercentageAndTag)
     }
     ASSERT_EQ(doc.at("drives").size(), 1u);
     EXPECT_EQ(doc.at("drives")[0].at("total_files"), 7);
-    // Partial downloads (65 %) are below the Safe Search threshold of 70: b.part is no waste here.
-    EXPECT_EQ(files.count((fixture / "b.part").string()), 0u);
-    EXPECT_EQ(doc.at("statistics").at("waste_files"), 5);
+    // A partial download changed today may still be resumed: listed, and kept.
+    const auto& fresh = files.at((fixture / "b.part").string());
+    EXPECT_EQ(fresh.at("scan"), "Partial Downloads");
+    EXPECT_EQ(fresh.at("percent"), 0);
+    EXPECT_EQ(fresh.at("tag"), "Lock");
+    EXPECT_EQ(doc.at("statistics").at("waste_files"), 6);
     EXPECT_EQ(doc.at("statistics").at("delete_tagged_files"), 5);
     EXPECT_FALSE(doc.contains("removal"));
 }
@@ -171,7 +177,7 @@ TEST_F(Vlscan, RemoveTrashesExactlyTheDeleteTaggedFilesAndKeepsLockedOnes)
         EXPECT_TRUE(fs::exists(trash / "info" / (fs::path(name).filename().string() + ".trashinfo"))) << name;
     }
     EXPECT_TRUE(fs::exists(fixture / "locked.tmp"));
-    EXPECT_TRUE(fs::exists(fixture / "b.part")) << "not searched by the Safe method";
+    EXPECT_TRUE(fs::exists(fixture / "b.part")) << "a download changed today may still resume";
     EXPECT_TRUE(fs::exists(fixture / "notes.txt"));
 
     // The removal can be taken back, though not over a file that took one of the places since.
@@ -196,6 +202,36 @@ TEST_F(Vlscan, RemoveTrashesExactlyTheDeleteTaggedFilesAndKeepsLockedOnes)
 // Between a removal and its undo the folder of a removed file was replaced by a link to another
 // folder: --undo-last does not write through it, and the file waits in the Trash with its record
 // until the folder is a folder again.
+// The Trash's files go for good once their grace period is over, each with its record; newer
+// ones stay where the desktop can restore them, and the summary says the space is free now.
+TEST_F(Vlscan, TheTrashGivesBackTheSpaceOfFilesTrashedLongAgo)
+{
+    const fs::path trash = home.Home() / ".local/share/Trash";
+    auto trashed = [&](const std::string& name, int days) {
+        const time_t when = time(nullptr) - time_t(days) * 24 * 3600 - 3600;
+        struct tm local {};
+        localtime_r(&when, &local);
+        char date[32];
+        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+        vl::test::TestHome::WriteFile(trash / "files" / name, std::string(1000, 'x'));
+        vl::test::TestHome::WriteFile(trash / "info" / (name + ".trashinfo"),
+                                      "[Trash Info]\nPath=/home/x/" + name + "\nDeletionDate=" + date + "\n");
+    };
+    trashed("old-video.mp4", 45);
+    trashed("old-notes.txt", 31);
+    trashed("recent.txt", 29);
+    const auto doc = Json("--json --remove --yes " + Quoted(trash.string()));
+    EXPECT_EQ(doc.at("removal").at("removed"), 2);
+    EXPECT_EQ(doc.at("removal").at("freed_bytes"), 2000);
+    EXPECT_EQ(doc.at("removal").at("trash_bytes"), 0);
+    for (const char* name : {"old-video.mp4", "old-notes.txt"}) {
+        EXPECT_FALSE(fs::exists(trash / "files" / name)) << name;
+        EXPECT_FALSE(fs::exists(trash / "info" / (std::string(name) + ".trashinfo"))) << name;
+    }
+    EXPECT_TRUE(fs::exists(trash / "files/recent.txt"));
+    EXPECT_TRUE(fs::exists(trash / "info/recent.txt.trashinfo"));
+}
+
 TEST_F(Vlscan, UndoLastDoesNotFollowALinkPlantedInPlaceOfAFolder)
 {
     ASSERT_EQ(Run("--remove --yes " + Quoted(fixture.string())).code, 0);
@@ -381,7 +417,8 @@ TEST_F(Vlscan, ScheduleTurnsTheTimerOnAndTheScheduledRunTrashesWithTheSavedMetho
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out.rfind("Scheduled clean-up (custom method): ", 0), 0u) << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << "one line for the journal:\n" << run.out;
-    EXPECT_TRUE(run.out.ends_with(" moved to the Trash, no errors\n")) << run.out;
+    EXPECT_NE(run.out.find(" removed, 0 Bytes freed now, "), std::string::npos) << run.out;
+    EXPECT_TRUE(run.out.ends_with(" waiting in the Trash, no errors\n")) << run.out;
     const fs::path trash = home.Home() / ".local/share/Trash/files";
     for (const char* name : {"a.tmp", "report.dmp"}) {
         EXPECT_FALSE(fs::exists(fixture / name)) << name;

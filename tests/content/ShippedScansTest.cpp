@@ -21,6 +21,7 @@
 #include "report/ScanReportHost.h"
 #include "scan/ScanFixture.h"
 #include "scanreg/RegistryLoader.h"
+#include "support/GitWorkTree.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestHome.h"
 
@@ -38,6 +39,7 @@ const std::string kSqlite = std::string("SQLite format 3\0", 16) + std::string(8
 const std::string kBlob = "\x13\x37 cache entry: bytes a program can fetch or build again\n";
 const std::string kText = "some text written by a person\n";
 const std::string kEmpty;
+const std::string kOldTrashInfo = "[Trash Info]\nPath=/home/ann/Videos/2019.mp4\nDeletionDate=2019-06-01T10:00:00\n";
 
 enum Kind { Waste, Valuable };
 
@@ -133,6 +135,37 @@ const Row kRows[] = {
      "Installed Python Bytecode Files", "Critical"},
     {"usr/lib/python3.11/__pycache__/os.cpython-311.pyc", 1, kBlob, Valuable, "Installed Python Bytecode Files",
      "Critical"},
+    // build output beside the project file that made it, in projects left alone for days
+    {"home/src/rustapp/Cargo.toml", 1, kText, Valuable, "", ""},
+    {"home/src/rustapp/src/main.rs", 1, kText, Valuable, "", ""},
+    {"home/src/rustapp/target/debug/deps/app-%.rlib", 2, kBlob, Waste, "Cargo Build Outputs", "Safe"},
+    {"home/src/rustapp/target/debug/app", 1, kElfProgram, Waste, "Cargo Build Outputs", "Safe"},
+    {"home/src/javaapp/pom.xml", 1, kText, Valuable, "", ""},
+    {"home/src/javaapp/target/classes/App%.class", 2, kBlob, Waste, "Maven Build Outputs", "Safe"},
+    {"home/src/javaapp/target/app.jar", 1, kZip, Waste, "Maven Build Outputs", "Safe"},
+    {"home/src/ktapp/build.gradle.kts", 1, kText, Valuable, "", ""},
+    {"home/src/ktapp/build/classes/kotlin/main/A%.class", 2, kBlob, Waste, "Gradle Build Outputs", "Safe"},
+    {"home/src/ktapp/.gradle/8.5/checksums/checksums.lock", 1, kBlob, Waste, "Gradle Build Outputs", "Safe"},
+    {"home/src/cppapp/CMakeLists.txt", 1, kText, Valuable, "", ""},
+    {"home/src/cppapp/build/CMakeCache.txt", 1, kText, Waste, "CMake Build Folder Files", "Safe"},
+    {"home/src/cppapp/build/CMakeFiles/app.dir/main.cpp.o", 1, kBlob, Waste, "CMake Build Folder Files", "Safe"},
+    {"home/src/web/package.json", 1, kText, Valuable, "", ""},
+    {"home/src/web/node_modules/lodash/lodash%.js", 2, kText, Waste, "Node Package Folder Files", "Safe"},
+    {"home/src/web/node_modules/lodash/package.json", 1, kText, Waste, "Node Package Folder Files", "Safe"},
+    {"home/src/pyproj/.tox/py311/lib/python3.11/site-packages/pkg/m%.py", 2, kText, Waste,
+     "tox and nox Environment Files", "Safe"},
+    // claimed first by the scan of installed bytecode, which the environment's scan overrides
+    {"home/src/pyproj/.tox/py311/lib/python3.11/site-packages/pkg/__pycache__/m1.cpython-311.pyc", 1, kBlob, Waste,
+     "Installed Python Bytecode Files", "Safe"},
+    {"home/src/busy/Cargo.toml", 1, kText, Valuable, "", ""},   // changed today: work in progress
+    {"home/src/busy/target/debug/app", 1, kBlob, Waste, "Cargo Build Outputs", "Critical"},
+    {"home/src/app/package.json", 1, kText, Valuable, "", ""},
+    {"home/src/app/node_modules/left-pad/index.js", 1, kText, Valuable, "Node Package Folder Files",
+     "Critical"},   // git tracks it
+    {"home/Documents/target/plan%.odt", 1, kZip, Valuable, "", ""},   // no Cargo.toml beside
+    {"home/.vscode/extensions/ms-python.python-2024.1/package.json", 1, kText, Valuable, "", ""},
+    {"home/.vscode/extensions/ms-python.python-2024.1/node_modules/dep/index.js", 1, kText, Valuable,
+     "Node Package Folder Files", "Critical"},   // an editor's installed extension
     // temporary files
     {"tmp/session-%/state", 3, kBlob, Waste, "Temporary Folder Files", "Caution"},
     {"tmp/upload%.tmp", 2, kBlob, Waste, "Temporary Folder Files", "Caution"},
@@ -150,12 +183,15 @@ const Row kRows[] = {
     {"home/.local/share/Trash/files/photo%.jpg", 1, kBlob, Waste, "Trashed Files", "Critical"},
     {"home/.local/share/Trash/info/old-notes%.txt.trashinfo", 2, kText, Waste, "Trash Information Files", "Critical"},
     {"home/.local/share/Trash/expunged/%", 1, kBlob, Waste, "Trash Expunge Leftovers", "Safe"},
+    {"home/.local/share/Trash/files/2019.mp4", 1, kBlob, Waste, "Trashed Files", "Safe"},   // its grace is over
+    {"home/.local/share/Trash/info/2019.mp4.trashinfo", 1, kOldTrashInfo, Waste, "Trash Information Files",
+     "Critical"},
     // logs and crash reports
     {"var/log/syslog.%", 2, kText, Waste, "Rotated System Logs", "Caution"},
     {"var/log/apt/history.log.%.gz", 2, kBlob, Waste, "Rotated System Logs", "Caution"},
     {"var/log/syslog", 1, kText, Valuable, "", ""},
-    {"home/.local/state/app/app.log.%", 2, kText, Waste, "Rotated Log Files", "Caution"},
-    {"home/.local/state/app/app.log.old", 1, kText, Waste, "Rotated Log Files", "Caution"},
+    {"home/.local/state/app/app.log.%", 2, kText, Waste, "Application State Logs", "Caution"},
+    {"home/.local/state/app/app.log.old", 1, kText, Waste, "Application State Logs", "Caution"},
     {"home/.local/state/app/app.log", 1, kText, Valuable, "", ""},
     {"home/.xsession-errors", 1, kText, Waste, "X Session Error Logs", "Caution"},
     {"home/.xsession-errors.old", 1, kText, Waste, "X Session Error Logs", "Caution"},
@@ -186,6 +222,18 @@ const Row kRows[] = {
     {"home/Downloads/movie%.mkv.part", 2, kBlob, Waste, "Partial Downloads", "Caution"},
     {"home/Downloads/archive%.zip.partial", 1, kBlob, Waste, "Partial Downloads", "Caution"},
     {"home/Downloads/linux-%.iso.!qB", 1, kBlob, Waste, "Torrent Partial Files", "Caution"},
+    {"home/Downloads/installer-%.dmg.download", 1, kBlob, Waste, "Partial Downloads", "Caution"},
+    {"home/Downloads/fresh-%.iso.part", 1, kBlob, Waste, "Partial Downloads", "Critical"},   // may still resume
+    // indexes, logs and the caches of Chromium's layout in any application
+    {"home/.cache/tracker3/files/meta.db%", 2, kBlob, Waste, "Desktop Search Index Files", "Safe"},
+    {"home/.local/share/baloo/index%", 1, kBlob, Waste, "Baloo Search Index Files", "Safe"},
+    {"home/.cache/app/run.log.%", 2, kText, Waste, "Cached Application Logs", "Caution"},
+    {"home/.cache/app/run.log", 1, kText, Waste, "Cached Application Logs", "Caution"},
+    {"home/.local/state/nvim/lsp.log.%", 2, kText, Waste, "Application State Logs", "Caution"},
+    {"home/.local/share/app/logs/2024-01-0%.txt", 2, kText, Waste, "Application Logs Folder Files", "Caution"},
+    {"home/.config/Slack/GrShaderCache/data_%", 2, kBlob, Waste, "Profile Shader Cache Files", "Safe"},
+    {"home/.config/Slack/ShaderCache/data_%", 1, kBlob, Waste, "Profile GPU Shader Cache Files", "Safe"},
+    {"home/.config/Signal/Cache/f_00000%", 2, kBlob, Waste, "Electron Application Cache Files", "Safe"},
     // foreign system files
     {"home/Downloads/usb-copy/Thumbs.db", 1, kBlob, Waste, "Windows Thumbnail Databases", "Safe"},
     {"home/Downloads/usb-copy/ehthumbs.db", 1, kBlob, Waste, "Windows Thumbnail Databases", "Safe"},
@@ -218,7 +266,12 @@ const Row kRows[] = {
     {"home/Desktop/notes.txt.old", 1, kText, Valuable, "Old Versions", "Critical"},
     {"home/Pictures/IMG_000%.jpg", 9, kBlob, Valuable, "", ""},
     {"home/Pictures/2023/holiday/DSC_00%.NEF", 3, kBlob, Valuable, "", ""},
-    {"home/Pictures/2023/holiday/Thumbs.db", 1, kBlob, Waste, "Windows Thumbnail Databases", "Critical"},
+    // another system's files are never the user's documents, wherever they lie
+    {"home/Pictures/2023/holiday/Thumbs.db", 1, kBlob, Waste, "Windows Thumbnail Databases", "Safe"},
+    {"home/Pictures/2023/holiday/desktop.ini", 1, kText, Waste, "Windows Folder Settings Files", "Safe"},
+    {"home/Music/album/.DS_Store", 1, kBlob, Waste, "macOS Folder Settings Files", "Safe"},
+    {"home/Videos/._clip%.mp4", 1, kBlob, Waste, "macOS Resource Forks", "Safe"},
+    {"home/Documents/letters/ehthumbs.db", 1, kBlob, Waste, "Windows Thumbnail Databases", "Safe"},
     {"home/Music/album/track%.flac", 3, kBlob, Valuable, "", ""},
     {"home/Videos/clip%.mp4", 2, kBlob, Valuable, "", ""},
     {"home/Videos/clip1.mp4.part", 1, kBlob, Valuable, "Partial Downloads", "Critical"},
@@ -232,7 +285,6 @@ const Row kRows[] = {
     {"home/.gnupg/trustdb.gpg", 1, kBlob, Valuable, "", ""},
     {"home/.password-store/mail/work.gpg", 1, kBlob, Valuable, "", ""},
     {"home/src/app/.git/objects/ab/cdef012345678%", 3, kBlob, Valuable, "", ""},
-    {"home/src/app/.git/index", 1, kBlob, Valuable, "", ""},
     {"home/src/app/.git/MERGE_MSG.bak", 1, kText, Valuable, "Backup Files", "Critical"},
     {"home/src/app/.git/COMMIT_EDITMSG.tmp", 1, kText, Valuable, "Temporary Files", "Critical"},
     {"home/src/app/.gitkeep", 1, kEmpty, Valuable, "Empty Files", "Critical"},
@@ -246,6 +298,19 @@ const Row kRows[] = {
     {"home/backup/photos-2023.tar.gz", 1, kBlob, Valuable, "", ""},
     {"home/important/contract.pdf.old", 1, kPdf, Valuable, "Old Versions", "Critical"},
     {"home/keys.kdbx", 1, kBlob, Valuable, "", ""},
+    // what must stay although it lies among caches or is named like a copy
+    {"home/.config/google-chrome/Default/Service Worker/Database/00000%.ldb", 2, kBlob, Valuable, "", ""},
+    {"home/.config/Slack/Service Worker/Database/MANIFEST-00000%", 1, kBlob, Valuable, "", ""},
+    {"home/.config/google-chrome/Default/IndexedDB/https_app.example_0.indexeddb.leveldb/00000%.ldb", 2, kBlob,
+     Valuable, "", ""},
+    {"home/.config/Code/User/History/-5a1b/entries.json", 1, kText, Valuable, "", ""},
+    {"home/.config/Code/User/History/-5a1b/AbCd.py", 1, kText, Valuable, "", ""},
+    {"home/.mozilla/firefox/x1.default-release/places.sqlite.bak", 1, kSqlite, Valuable, "Backup Files", "Critical"},
+    {"home/.local/share/app/data.sqlite~", 1, kSqlite, Valuable, "Editor Backup Files", "Critical"},
+    {"home/Documents/passwords.kdbx", 1, kBlob, Valuable, "", ""},
+    {"home/src/app/.env", 1, kText, Valuable, "", ""},
+    {"home/src/app/.venv/lib/python3.11/site-packages/pkg/mod.py", 1, kText, Valuable, "", ""},
+    {"home/src/app/.venv/bin/python3", 1, kElfProgram, Valuable, "", ""},
     {"home/.config/app/settings.conf", 1, kText, Valuable, "", ""},
     {"home/.local/share/app/data.sqlite", 1, kSqlite, Valuable, "", ""},
 };
@@ -277,6 +342,19 @@ protected:
                 test::TestHome::WriteFile(root / relative, row.content);
                 expected[relative] = {row.kind, row.scan, row.band};
             }
+        // The project is a real git work tree that tracks its sources; its caches are untracked.
+        EXPECT_TRUE(test::MakeGitWorkTree(root / "home/src/app", {"main1.c", "main2.c", "mod1.py", "mod2.py", "mod3.py",
+                                                                  "Makefile", "package.json",
+                                                                  "node_modules/left-pad/index.js"}));
+        // Downloads are days old but the one still coming.
+        for (const auto& entry : fs::recursive_directory_iterator(root / "home/Downloads"))
+            if (entry.is_regular_file() && entry.path().filename().string().find("fresh") == std::string::npos)
+                fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 10));
+        // Projects are days old, all but the one being worked on.
+        for (const auto& entry : fs::recursive_directory_iterator(root / "home/src"))
+            if (entry.is_regular_file() && entry.path().string().find("/home/src/busy/") == std::string::npos)
+                fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(24 * 10));
+        expected["home/src/app/.git/index"] = {Valuable, "", ""};
         // A film of 3 GB that holds no data: big enough to matter, cheap to make.
         fs::resize_file(root / "home/Downloads/huge-video.mkv", 3ull << 30);
         // Left-overs in the temporary folders are days old; a fresh one is still in use.

@@ -67,6 +67,22 @@ TEST_F(Settings, ThresholdsOutsideTheirRangeAreTakenAsTheNearest)
     }
 }
 
+// The Trash's grace period is at least a day: 0 would free files the moment they were trashed.
+TEST_F(Settings, TrashDaysDefaultToThirtyAndStayInTheirRange)
+{
+    EXPECT_EQ(KernelSettings{}.TrashDays, 30);
+    const struct {
+        const char* stored;
+        int16_t expected;
+    } cases[] = {{"0", 1}, {"-3", 1}, {"7", 7}, {"3650", 3650}, {"9999", 3650}, {"month", 30}};
+    for (const auto& c : cases) {
+        Put("TrashDays", c.stored);
+        KernelSettings s;
+        LoadSettings(store, s);
+        EXPECT_EQ(s.TrashDays, c.expected) << c.stored;
+    }
+}
+
 TEST_F(Settings, LoadGivesDefaultsForAbsentAndCorruptValues)
 {
     Put("DeleteTag", "55");
@@ -87,7 +103,7 @@ TEST_F(Settings, LoadGivesDefaultsForAbsentAndCorruptValues)
     EXPECT_EQ(KernelSettings{}.HiColor, -2147483634);
 }
 
-TEST_F(Settings, SaveWrites26KeysAndNotTheTwoMenuKeys)
+TEST_F(Settings, SaveWrites27KeysAndNotTheTwoMenuKeys)
 {
     KernelSettings s;
     s.ScanSpeed = 3;
@@ -98,7 +114,7 @@ TEST_F(Settings, SaveWrites26KeysAndNotTheTwoMenuKeys)
     int keys = 0;
     while (std::getline(in, line))
         if (line.find('=') != std::string::npos) ++keys;
-    EXPECT_EQ(keys, 26);
+    EXPECT_EQ(keys, 27);
     EXPECT_FALSE(store.Get(kSettingsApplication, kSettingsSection, "ShowLegend"));
     EXPECT_FALSE(store.Get(kSettingsApplication, kSettingsSection, "ShowStatusBar"));
     EXPECT_EQ(store.Get(kSettingsApplication, kSettingsSection, "scanspeed"), "3");

@@ -56,6 +56,36 @@ protected:
     }
 };
 
+// A scan that a registry update adds after the user's configuration has an empty folder; at
+// start-up it takes the one a first run would have given it, without searching the disks, and
+// the folders of the scans configured before stay as they were.
+TEST_F(CustomFilters, AScanAddedByAnUpdateTakesTheFolderAFirstRunWouldGiveIt)
+{
+    std::filesystem::create_directories(c / "cache" / "thumbnails");
+    std::filesystem::create_directories(c / "cache" / "newtool");
+    std::filesystem::create_directories(c / "chosen");
+    SetValue("Cache", "C:\\cache\\");
+    const int configured = AddScan("Thumbnail#", "Cache", "", "thumbnails");
+    ASSERT_TRUE(Run(false));
+    registry.Scans[configured].Locations[1] = "C:\\chosen";   // browsed for by hand since
+    const int added = AddScan("New Tool Cache#", "Cache", "", "newtool");
+    const int searched = AddScan("Found By Search#", "", "marker.bin");
+    const int missing = AddScan("Missing#", "Missing");
+    EXPECT_EQ(FillEmptyUserFolders(registry), 1);
+    EXPECT_EQ(registry.Scans[configured].Locations[1], "C:\\chosen");
+    EXPECT_EQ(registry.Scans[added].Locations[1], "C:\\cache\\newtool");
+    EXPECT_EQ(registry.Scans[searched].Locations[1], "") << "no search of the disks at start-up";
+    EXPECT_EQ(registry.Scans[missing].Locations[1], "");
+
+    // The same folder as the first run gives the scan.
+    ScanRegistry fresh;
+    registry.Scans[added].Locations[1].clear();
+    fresh.Scans.Append(registry.Scans[added]);
+    std::swap(registry, fresh);
+    ASSERT_TRUE(Run(false));
+    EXPECT_EQ(registry.Scans[1].Locations[1], "C:\\cache\\newtool");
+}
+
 TEST_F(CustomFilters, RegistryFolderOrFileGivesTheFolderAndSelectsTheScan)
 {
     std::filesystem::create_directories(c / "cache" / "thumbnails");

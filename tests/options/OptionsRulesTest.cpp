@@ -119,6 +119,7 @@ TEST_F(Options, ReadsTheListAndWritesItBackThenTheSettings)
     model.ExclusionsChanged();
     model.fileRedValue = 30;
     model.scanSpeed = 4;
+    model.trashDays = 7;
     std::string error;
     ASSERT_TRUE(model.Apply(settings, store, error)) << error;
     EXPECT_EQ(List(), "c:\\kept\\\r\nc:\\gone\\\r\nthumbs.db\r\nc:\\x.log\r\n");
@@ -126,6 +127,7 @@ TEST_F(Options, ReadsTheListAndWritesItBackThenTheSettings)
     LoadSettings(store, saved);
     EXPECT_EQ(saved.FileRedValue, 30);
     EXPECT_EQ(saved.ScanSpeed, 4);
+    EXPECT_EQ(saved.TrashDays, 7);
 }
 
 TEST_F(Options, AListThatCannotBeWrittenSavesNothing)

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -103,6 +104,7 @@ void OptionsWindowTest::tabsAndTheirTips()
     }
     QCOMPARE(w->SpeedList()->currentText(), QStringLiteral("Average Scan / Good System Performance"));
     QCOMPARE(w->SafeSlider()->value(), 70);
+    QCOMPARE(w->TrashDaysBox()->value(), 30);
     // The default highlight is the system's colour: "System Default", sliders off at 0.
     QCOMPARE(w->ColourList()->currentText(), QStringLiteral("System Default"));
     QVERIFY(!w->Slider(0)->isEnabled());
@@ -251,7 +253,8 @@ void OptionsWindowTest::tabReadsEachPageThenTheButtons()
         {"System"},
         {"Exclusions", "Exclude the following files and folders from all scans:", "Add File", "Add Folder", "Remove"},
         {"Scans", "Average Scan / Good System Performance",
-         "Safe Search will perform all scans that have a safety percentage of:"},   // named by its label
+         "Safe Search will perform all scans that have a safety percentage of:",   // named by its label
+         "Files that have lain in the Trash for more days than this are deleted for good when the Trash is scanned:"},
     };
     for (int page = 0; page < 4; ++page) {
         w->Tabs()->setCurrentIndex(page);
@@ -272,6 +275,8 @@ void OptionsWindowTest::tabReadsEachPageThenTheButtons()
     QVERIFY(labelled(w->ExclusionTree(), "Exclude the following files and folders from all scans:"));
     QVERIFY(labelled(w->SpeedList(), "Scan Speed:"));
     QVERIFY(labelled(w->SafeSlider(), "Safe Search will perform all scans that have a safety percentage of:"));
+    QVERIFY(labelled(w->TrashDaysBox(), "Files that have lain in the Trash for more days than this are deleted for "
+                                        "good when the Trash is scanned:"));
 }
 
 } // namespace vl::options

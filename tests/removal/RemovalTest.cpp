@@ -103,7 +103,7 @@ TEST_F(Removal, TrashesInBatchesOf200AndCanBeRestored)
     EXPECT_EQ(r->tag, 5u);
     EXPECT_EQ(r->text, "Velmora Professional has sucessfully sent 450 files and folders to the Recycle Bin,  with No "
                        "errors occuring during the removal progress.\r\n\r\nThe total size of the 450 files removed was "
-                       "3 Kb");
+                       "3 Kb\r\n\r\nSpace freed now: 0 Bytes\r\nSpace waiting in the Trash: 3 Kb");
     EXPECT_EQ(removalView.caption, "Deletion Progress");
     EXPECT_TRUE(removalView.ended);
 }
@@ -126,9 +126,11 @@ TEST_F(Removal, AVanishedFileIsAnErrorButLeavesTheReport)
 TEST_F(Removal, AFileAlreadyInATrashFolderGoesForGoodWithItsRecord)
 {
     home.MapDrive('D', home.Home());
+    // Trashed long ago: past the grace period that keeps newer ones restorable.
     TestHome::WriteFile(Trash() / "files/old.tmp", "old");
-    TestHome::WriteFile(Trash() / "info/old.tmp.trashinfo", "[Trash Info]\nPath=/x/old.tmp\n");
+    TestHome::WriteFile(Trash() / "info/old.tmp.trashinfo", "[Trash Info]\nPath=/x/old.tmp\nDeletionDate=2019-05-01T10:00:00\n");
     TestHome::WriteFile(Trash() / "files/folder/inner.tmp", "inner");
+    TestHome::WriteFile(Trash() / "info/folder.trashinfo", "[Trash Info]\nPath=/x/folder\nDeletionDate=2019-05-01T10:00:00\n");
     const std::string inTrash = "D:\\.local\\share\\Trash\\files\\old.tmp";
     const std::string inner = "D:\\.local\\share\\Trash\\files\\folder\\inner.tmp";
     const std::string other = File("junk/x.tmp");
@@ -144,6 +146,13 @@ TEST_F(Removal, AFileAlreadyInATrashFolderGoesForGoodWithItsRecord)
     EXPECT_TRUE(std::filesystem::exists(Trash() / "files/x.tmp")) << "the other file went to the Trash";
     EXPECT_EQ(Entry(inTrash), kNoEntry);
     EXPECT_NE(Shown("Removal Report")->text.find("sent 3 files"), std::string::npos);
+    // The two files out of the Trash gave their space back; the third only moved there.
+    EXPECT_EQ(summary.freedBytes, 8);
+    const int64_t waiting = summary.bytes - 8;
+    EXPECT_GT(waiting, 0);
+    EXPECT_NE(Shown("Removal Report")->text.find("Space freed now: 8 Bytes\r\nSpace waiting in the Trash: " +
+                                                 std::to_string(waiting) + " Bytes"),
+              std::string::npos);
 }
 
 TEST_F(Removal, ImmediateDeletionInAnUnwritableFolderKeepsTheEntry)
@@ -665,11 +674,23 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultRemoval, ::testing::Combine(::testing::Val
 
 TEST(RemovalReport, Texts)
 {
-    EXPECT_EQ(RemovalEngine::ReportText(false, 1, 1, 2048),
+    EXPECT_EQ(RemovalEngine::ReportText(false, 1, 1, 2048, 2048),
               "Velmora Professional has sucessfully deleted One file and folder,  with One error occuring during the "
-              "removal progress.\r\n\r\nThe total size of the One file removed was 2 Kb");
-    EXPECT_EQ(RemovalEngine::ReportText(true, 0, 2, 0).substr(0, 100),
+              "removal progress.\r\n\r\nThe total size of the One file removed was 2 Kb\r\n\r\nSpace freed now: "
+              "2 Kb\r\nSpace waiting in the Trash: 0 Bytes");
+    EXPECT_EQ(RemovalEngine::ReportText(true, 0, 2, 0, 0).substr(0, 100),
               "Velmora Professional has sucessfully sent No files and folders to the Recycle Bin,  with 2 errors oc");
+    // A failed flush can leave the total below what was freed; neither figure goes negative.
+    const struct {
+        int64_t bytes, freed;
+        const char* tail;
+    } splits[] = {
+        {3072, 1024, "Space freed now: 1 Kb\r\nSpace waiting in the Trash: 2 Kb"},
+        {-100, 0, "Space freed now: 0 Bytes\r\nSpace waiting in the Trash: 0 Bytes"},
+        {1024, 4096, "Space freed now: 1 Kb\r\nSpace waiting in the Trash: 0 Bytes"},
+    };
+    for (const auto& s : splits)
+        EXPECT_TRUE(RemovalEngine::ReportText(true, 1, 0, s.bytes, s.freed).ends_with(s.tail)) << s.bytes;
 }
 
 } // namespace

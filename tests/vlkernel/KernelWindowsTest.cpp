@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -277,6 +278,10 @@ private slots:
         test::TestHome::WriteFile(waste / "a.tmp", "xx");
         test::TestHome::WriteFile(waste / "b.tmp", "xx");
         test::TestHome::WriteFile(waste / "c.part", "yyyy");
+        // A download left alone for days: it no longer resumes.
+        std::filesystem::last_write_time(waste / "c.part",
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 10));
+        test::TestHome::WriteFile(waste / "d.orig", "zz");
         test::TestHome::WriteFile(waste / "notes.txt", "a note, no waste");
         QCOMPARE(p.Start("/VERIFIED"), StartupOutcome::Ready);
 
@@ -298,7 +303,7 @@ private slots:
         const report::ReportTree& tree = engine.Tree();
         // Every category in the report has its entry under the root; the waste files sit
         // under their scans, each with its percentage in its key and its Free band picture
-        // (75 and 65 are Caution at the default bands).
+        // (75 and 50 are Caution at the default bands).
         const report::EntryId root = tree.AtPosition(1);
         QCOMPARE(QString::fromStdString(tree[root].text), QStringLiteral("[Scan Results]"));
         struct Expected {
@@ -309,7 +314,8 @@ private slots:
         };
         const Expected expected[] = {{"C:\\waste\\a.tmp", "Temporary Files", "Temporary Files", "075"},
                                      {"C:\\waste\\b.tmp", "Temporary Files", "Temporary Files", "075"},
-                                     {"C:\\waste\\c.part", "Partial Downloads", "Partial Downloads", "065"}};
+                                     {"C:\\waste\\c.part", "Partial Downloads", "Partial Downloads", "075"},
+                                     {"C:\\waste\\d.orig", "Patch Leftovers", "Editor and Backup Files", "050"}};
         report::EntryId firstFile = report::kNoEntry;
         for (const Expected& e : expected) {
             const report::EntryId file = tree.FindText(e.file);
@@ -326,7 +332,7 @@ private slots:
         QCOMPARE(tree.FindText("C:\\waste\\notes.txt"), report::kNoEntry);
 
         // The Tag Wizard opened on the whole report; with its defaults the files of 75 % are
-        // Delete-tagged and the one of 65 % stays Free.
+        // Delete-tagged and the one of 50 % stays Free.
         report::frmSafeWizard* tagWizard = p.windows.TagWizard();
         QVERIFY(Visible(tagWizard));
         QVERIFY(tagWizard->isModal());
@@ -335,8 +341,9 @@ private slots:
         tagWizard->CloseButton()->DoClick();
         QVERIFY(!tagWizard->isVisible());
         QCOMPARE(tree[tree.FindText("C:\\waste\\a.tmp")].picture, int16_t(report::kPictureDelete));
-        QCOMPARE(tree[tree.FindText("C:\\waste\\c.part")].picture, int16_t(12));
-        QCOMPARE(engine.delFileCount, 2);
+        QCOMPARE(tree[tree.FindText("C:\\waste\\c.part")].picture, int16_t(report::kPictureDelete));
+        QCOMPARE(tree[tree.FindText("C:\\waste\\d.orig")].picture, int16_t(12));
+        QCOMPARE(engine.delFileCount, 3);
 
         // The report's menu items open the tools for the selected entry.
         results->Select(tree.ParentOf(tree.FindText("C:\\waste\\a.tmp")));

@@ -48,7 +48,7 @@ const std::set<std::string> kKeys[] = {
     {"Name", "AddAsNew", "BrowseNote", "Category", "CategoryIndex", "Reserved1", "IncludeSubfolders", "NameList",
      "SizeValue", "FolderRegKey", "FolderRegRoot", "FolderRegValue", "MarkerFile1", "MarkerFile2", "LocationList",
      "FolderSubPath", "ContentOffset", "ContentSignature", "IconName", "ProblemText", "SituationText", "Reserved2",
-     "Reserved3", "Overrides", "MatchFlags", "Selected", "SafetyPercent", "IgnoredChecks", "Reserved4", "Reserved5",
+     "Reserved3", "Overrides", "MatchFlags", "Selected", "SafetyPercent", "IgnoredChecks", "Reserved4", "UntouchedDays", "Reserved5",
      "Reserved6"},
     {"Name", "AddAsNew", "IconName", "Description", "Details", "Selected"},
     {"Name", "AddAsNew", "InfoText", "IncludeSubfolders", "FileNameList", "LocationList", "IconName", "ContentList",
@@ -235,7 +235,12 @@ std::string ScanBodyOf(const RecordReader& r, const NameIndex indexes[4])
             if (k < IgnoredAdjustment::kFirst || k > IgnoredAdjustment::kLast) r.Fail("IgnoredChecks index out of range");
             s.IgnoredChecks.Set(k, true);
         }
-    s.Reserved4 = static_cast<int16_t>(r.Number("Reserved4", kMin16, kMax16));
+    // The field the model keeps as Reserved4, named for what the safety evaluation makes of it.
+    if (r.Table().contains("UntouchedDays") && r.Table().contains("Reserved4"))
+        r.Fail("UntouchedDays and Reserved4 are one field");
+    s.Reserved4 = r.Table().contains("UntouchedDays")
+                      ? static_cast<int16_t>(r.Number("UntouchedDays", 0, 3650))
+                      : static_cast<int16_t>(r.Number("Reserved4", kMin16, kMax16));
     s.Reserved5 = static_cast<int16_t>(r.Number("Reserved5", kMin16, kMax16));
     s.Reserved6 = static_cast<int16_t>(r.Number("Reserved6", kMin16, kMax16));
     return ScanBody(s);
