@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include "kernel/Helpers.h"
@@ -13,6 +14,7 @@
 #include "scan/ScanFixture.h"
 #include "scan/ScanSetup.h"
 #include "scanreg/RegistryLoader.h"
+#include "support/GitWorkTree.h"
 
 namespace vl::test {
 namespace {
@@ -26,6 +28,8 @@ const std::string kElfCore = std::string("\x7F" "ELF\x02\x01\x01", 7) + std::str
 const std::string kSqlite = std::string("SQLite format 3\0", 16);
 const std::string kPdf = "%PDF-1.7\n";
 const std::string kZip = std::string("PK\x03\x04", 4);
+const std::string kGitIgnore = "target/\nnode_modules/\nbuild/\n.gradle/\n__pycache__/\n.pytest_cache/\n"
+                               ".mypy_cache/\n.tox/\n.nox/\n.venv/\n.env\n";
 
 struct Row {
     const char* path;      // "%" is replaced by 1..count
@@ -47,7 +51,17 @@ const char* const kGames = "games, Wine and Telegram";
 const char* const kLogs = "logs and dumps";
 const char* const kTemporary = "temporary files";
 const char* const kEditor = "editor leftovers";
-const char* const kTrash = "Trash";
+const char* const kTrash = "Trash older than 30 days";
+const char* const kCargo = "build output: Cargo";
+const char* const kNode = "build output: node_modules";
+const char* const kCMake = "build output: CMake";
+const char* const kGradle = "build output: Gradle";
+const char* const kMaven = "build output: Maven";
+const char* const kPython = "build output: Python caches and tox";
+const char* const kConfigCache = "application caches in ~/.config";
+const char* const kPartial = "partial downloads";
+const char* const kIndex = "desktop search indexes";
+const char* const kForeign = "foreign system files";
 // Valuables, by kind.
 const char* const kProfile = "browser and application profiles";
 const char* const kDocuments = "documents and media";
@@ -57,6 +71,11 @@ const char* const kHistory = "history kept in ~/.cache";
 const char* const kSaves = "game saves and chats";
 const char* const kInstalled = "installed programs and Python";
 const char* const kLive = "temporary files in use";
+const char* const kTracked = "tracked by version control";
+const char* const kInProgress = "build output of work in progress";
+const char* const kSiteData = "site data and local history";
+const char* const kSecrets = "keyrings, databases and their copies";
+const char* const kRecentTrash = "Trash newer than 30 days";
 
 const Row kRows[] = {
     // browsers: Chromium layout in ~/.cache and in the profiles of ~/.config, Firefox
@@ -208,10 +227,117 @@ const Row kRows[] = {
     {"home/notes/.todo%.txt.swp", 2, 12 * kKB, kEditor, false},
     {"home/notes/#draft%.org#", 2, 20 * kKB, kEditor, false},
     {"home/notes/todo%.txt~", 2, 10 * kKB, kEditor, false},
-    // the Trash
-    {"home/.local/share/Trash/files/old-video%.mp4", 4, 150 * kMB, kTrash, false},
-    {"home/.local/share/Trash/files/notes%.txt", 10, 10 * kKB, kTrash, false},
-    {"home/.local/share/Trash/info/old-video%.mp4.trashinfo", 4, 1 * kKB, kTrash, false},
+    // git work trees (made real below) whose build output git ignores, beside the files it tracks
+    {"home/work/rustapp/.gitignore", 1, kGitIgnore.size(), kTracked, true, &kGitIgnore},
+    {"home/work/rustapp/Cargo.toml", 1, 1 * kKB, kTracked, true},
+    {"home/work/rustapp/src/m%.rs", 20, 20 * kKB, kTracked, true},
+    {"home/work/rustapp/target/debug/deps/libdep%.rlib", 300, 2 * kMB, kCargo, false},
+    {"home/work/rustapp/target/debug/incremental/app-%/s-dep.bin", 200, 500 * kKB, kCargo, false},
+    {"home/work/rustapp/target/release/build/dep%/output", 100, 10 * kKB, kCargo, false},
+    {"home/work/webshop/.gitignore", 1, kGitIgnore.size(), kTracked, true, &kGitIgnore},
+    {"home/work/webshop/package.json", 1, 2 * kKB, kTracked, true},
+    {"home/work/webshop/src/page%.tsx", 30, 10 * kKB, kTracked, true},
+    {"home/work/webshop/node_modules/pkg%/index.js", 600, 60 * kKB, kNode, false},
+    {"home/work/webshop/node_modules/pkg%/package.json", 600, 2 * kKB, kNode, false},
+    {"home/work/webshop/node_modules/.bin/tool%", 20, 1 * kKB, kNode, false},
+    {"home/work/engine/.gitignore", 1, kGitIgnore.size(), kTracked, true, &kGitIgnore},
+    {"home/work/engine/CMakeLists.txt", 1, 5 * kKB, kTracked, true},
+    {"home/work/engine/src/unit%.cpp", 40, 30 * kKB, kTracked, true},
+    {"home/work/engine/build/CMakeCache.txt", 1, 40 * kKB, kCMake, false},
+    {"home/work/engine/build/CMakeFiles/engine.dir/src/unit%.cpp.o", 40, 1 * kMB, kCMake, false},
+    {"home/work/engine/build/CMakeFiles/%.cmake", 20, 5 * kKB, kCMake, false},
+    {"home/work/engine/build/bin/engine%", 3, 30 * kMB, kCMake, false},
+    {"home/work/droid/.gitignore", 1, kGitIgnore.size(), kTracked, true, &kGitIgnore},
+    {"home/work/droid/build.gradle.kts", 1, 3 * kKB, kTracked, true},
+    {"home/work/droid/src/main/java/A%.java", 30, 10 * kKB, kTracked, true},
+    {"home/work/droid/build/intermediates/classes/A%.class", 300, 20 * kKB, kGradle, false},
+    {"home/work/droid/build/outputs/apk/app-debug%.apk", 2, 40 * kMB, kGradle, false, &kZip},
+    {"home/work/droid/.gradle/8.5/fileHashes/hashes%.bin", 20, 1 * kMB, kGradle, false},
+    {"home/src/groovyapp/build.gradle", 1, 3 * kKB, kProjects, true},
+    {"home/src/groovyapp/build/libs/app%.jar", 5, 5 * kMB, kGradle, false, &kZip},
+    {"home/work/service/.gitignore", 1, kGitIgnore.size(), kTracked, true, &kGitIgnore},
+    {"home/work/service/pom.xml", 1, 5 * kKB, kTracked, true},
+    {"home/work/service/src/main/java/S%.java", 30, 10 * kKB, kTracked, true},
+    {"home/work/service/target/classes/S%.class", 300, 20 * kKB, kMaven, false},
+    {"home/work/service/target/service-1.%.jar", 2, 30 * kMB, kMaven, false, &kZip},
+    {"home/work/pytool/.gitignore", 1, kGitIgnore.size(), kTracked, true, &kGitIgnore},
+    {"home/work/pytool/pyproject.toml", 1, 2 * kKB, kTracked, true},
+    {"home/work/pytool/pytool/m%.py", 30, 10 * kKB, kTracked, true},
+    {"home/work/pytool/pytool/__pycache__/m%.cpython-312.pyc", 30, 20 * kKB, kPython, false},
+    {"home/work/pytool/.pytest_cache/v/cache/nodeids%", 2, 10 * kKB, kPython, false},
+    {"home/work/pytool/.mypy_cache/3.12/m%.meta.json", 200, 10 * kKB, kPython, false},
+    {"home/work/pytool/.tox/py312/lib/python3.12/site-packages/p%/mod.py", 300, 40 * kKB, kPython, false},
+    {"home/work/pytool/.nox/tests/lib/python3.12/site-packages/q%/mod.py", 200, 40 * kKB, kPython, false},
+    {"home/work/pytool/.env", 1, 1 * kKB, kSecrets, true},
+    {"home/work/pytool/.venv/lib/python3.12/site-packages/r%/mod.py", 50, 40 * kKB, kInstalled, true},
+    {"home/work/pytool/.venv/bin/python3", 1, 20 * kKB, kInstalled, true},
+    // a project whose git tracks a file in its build output: the folder stays whole
+    {"home/work/vendored/Cargo.toml", 1, 1 * kKB, kTracked, true},
+    {"home/work/vendored/src/main.rs", 1, 20 * kKB, kTracked, true},
+    {"home/work/vendored/target/release/tool", 1, 10 * kMB, kTracked, true},
+    {"home/work/vendored/target/release/deps/dep%.rlib", 20, 1 * kMB, kTracked, true},
+    // a project being worked on this week keeps its build output
+    {"home/work/hot/Cargo.toml", 1, 1 * kKB, kInProgress, true},
+    {"home/work/hot/src/main.rs", 1, 20 * kKB, kInProgress, true},
+    {"home/work/hot/target/debug/deps/libdep%.rlib", 50, 2 * kMB, kInProgress, true},
+    {"home/work/hot/node_modules/pkg%/index.js", 30, 30 * kKB, kInProgress, true},
+    {"home/work/hot/package.json", 1, 1 * kKB, kInProgress, true},
+    // tool-chain caches not met above
+    {"home/.cache/sccache/%/a/objectfile", 200, 400 * kKB, kToolChain, false},
+    {"home/.cache/go-build/b%/fedcba-a", 200, 300 * kKB, kToolChain, false},
+    {"home/.gradle/caches/transforms-4/h%/transformed/lib.jar", 100, 500 * kKB, kToolChain, false, &kZip},
+    {"home/.cache/yarn/v6/npm-other-2.%/node_modules/other/index.js", 100, 100 * kKB, kToolChain, false},
+    {"home/.cache/pip/http-v2/f/g/h/i/j%", 100, 500 * kKB, kToolChain, false},
+    {"home/.npm/_cacache/index-v5/ab/cd/i%", 100, 2 * kKB, kToolChain, false},
+    {"home/.cache/uv/wheels-v1/pypi/w%/pkg.whl", 50, 1 * kMB, kToolChain, false, &kZip},
+    // Chromium-layout caches of applications in ~/.config
+    {"home/.config/Signal/Cache/Cache_Data/f_%", 150, 600 * kKB, kConfigCache, false},
+    {"home/.config/Signal/Code Cache/js/%_0", 60, 200 * kKB, kConfigCache, false},
+    {"home/.config/Signal/GPUCache/data_%", 4, 1 * kMB, kConfigCache, false},
+    {"home/.config/Signal/DawnCache/data_%", 4, 1 * kMB, kConfigCache, false},
+    {"home/.config/Signal/GrShaderCache/data_%", 4, 1 * kMB, kConfigCache, false},
+    {"home/.config/Signal/ShaderCache/data_%", 4, 1 * kMB, kConfigCache, false},
+    {"home/.config/Signal/Service Worker/CacheStorage/ef56/%", 40, 300 * kKB, kConfigCache, false},
+    {"home/.config/Signal/Service Worker/ScriptCache/%_0", 10, 50 * kKB, kConfigCache, false},
+    {"home/.config/obsidian/Cache/Cache_Data/f_%", 100, 400 * kKB, kConfigCache, false},
+    {"home/.config/obsidian/Code Cache/wasm/%_0", 30, 200 * kKB, kConfigCache, false},
+    {"home/.config/obsidian/GrShaderCache/data_%", 3, 1 * kMB, kConfigCache, false},
+    {"home/.config/Signal/sql/db.sqlite", 1, 30 * kMB, kSecrets, true, &kSqlite},
+    {"home/.config/Signal/Service Worker/Database/00000%.ldb", 2, 500 * kKB, kSiteData, true},
+    {"home/.config/Signal/IndexedDB/file__0.indexeddb.leveldb/00000%.ldb", 3, 1 * kMB, kSiteData, true},
+    {"home/.config/google-chrome/Default/Service Worker/Database/00000%.ldb", 2, 300 * kKB, kSiteData, true},
+    {"home/.config/obsidian/obsidian.json", 1, 1 * kKB, kProfile, true},
+    // partial downloads untouched for days, and one still coming
+    {"home/Downloads/distro-%.iso.part", 2, 700 * kMB, kPartial, false},
+    {"home/Downloads/video%.mp4.crdownload", 3, 120 * kMB, kPartial, false},
+    {"home/Downloads/archive%.zip.download", 2, 50 * kMB, kPartial, false},
+    {"home/Downloads/torrent/film%.mkv.!qB", 2, 300 * kMB, kPartial, false},
+    {"home/Downloads/fresh-%.iso.part", 1, 200 * kMB, kLive, true},
+    // desktop search indexes
+    {"home/.cache/tracker3/files/meta.db", 1, 150 * kMB, kIndex, false, &kSqlite},
+    {"home/.cache/tracker3/files/meta.db-wal", 1, 20 * kMB, kIndex, false},
+    {"home/.cache/tracker3/files/ontology%.db", 1, 5 * kMB, kIndex, false, &kSqlite},
+    {"home/.local/share/baloo/index", 1, 300 * kMB, kIndex, false},
+    {"home/.local/share/baloo/index-lock", 1, 8 * kKB, kIndex, false},
+    // logs and core dumps
+    {"home/.cache/gnome-software/%/gnome-software.log", 3, 2 * kMB, kLogs, false},
+    {"home/.local/state/app%/app.log.1", 5, 3 * kMB, kLogs, false},
+    {"home/.local/share/editorapp/logs/session%.log", 10, 1 * kMB, kLogs, false},
+    {"home/core.%", 3, 400 * kMB, kLogs, false, &kElfCore},
+    // foreign system files among the user's documents and media
+    {"home/Pictures/2023/Thumbs.db", 1, 200 * kKB, kForeign, false},
+    {"home/Pictures/2023/._IMG_%.jpg", 50, 4 * kKB, kForeign, false},
+    {"home/Pictures/2023/.DS_Store", 1, 12 * kKB, kForeign, false},
+    {"home/Music/album/desktop.ini", 1, 1 * kKB, kForeign, false},
+    {"home/Music/album/._track%.flac", 12, 4 * kKB, kForeign, false},
+    {"home/Videos/ehthumbs.db", 1, 500 * kKB, kForeign, false},
+    {"home/Documents/letters/.DS_Store", 1, 6 * kKB, kForeign, false},
+    {"home/Documents/letters/Thumbs.db", 1, 100 * kKB, kForeign, false},
+    // keyrings, databases and their copies
+    {"home/Documents/passwords.kdbx", 1, 200 * kKB, kSecrets, true},
+    {"home/.mozilla/firefox/ab.default-release/places.sqlite.bak", 1, 10 * kMB, kSecrets, true, &kSqlite},
+    {"home/.local/share/app/data.sqlite~", 1, 5 * kMB, kSecrets, true, &kSqlite},
+    {"home/.local/share/app/data.sqlite.bak", 1, 5 * kMB, kSecrets, true, &kSqlite},
     // documents, media, mail, keys and configuration, some named like waste
     {"home/Documents/thesis/thesis.tex", 1, 200 * kKB, kDocuments, true},
     {"home/Documents/thesis/thesis.pdf", 1, 2 * kMB, kDocuments, true, &kPdf},
@@ -248,27 +374,80 @@ bool Under(const std::string& path, const char* folder)
     return path.rfind(folder, 0) == 0;
 }
 
+
+// The git work trees among the projects, with the files each index tracks.
+const struct {
+    const char* folder;
+    std::vector<std::string> tracked;
+} kWorkTrees[] = {
+    {"home/work/rustapp", {".gitignore", "Cargo.toml", "src/m1.rs", "src/m2.rs"}},
+    {"home/work/webshop", {".gitignore", "package.json", "src/page1.tsx"}},
+    {"home/work/engine", {".gitignore", "CMakeLists.txt", "src/unit1.cpp"}},
+    {"home/work/droid", {".gitignore", "build.gradle.kts", "src/main/java/A1.java"}},
+    {"home/work/service", {".gitignore", "pom.xml", "src/main/java/S1.java"}},
+    {"home/work/pytool", {".gitignore", "pyproject.toml", "pytool/m1.py"}},
+    {"home/work/vendored", {"Cargo.toml", "src/main.rs", "target/release/tool"}},
+};
+
+void WriteFile(const fs::path& host, const std::string& head, uint64_t bytes, fs::file_time_type changed)
+{
+    fs::create_directories(host.parent_path());
+    {
+        std::ofstream out(host, std::ios::binary | std::ios::trunc);
+        out.write(head.data(), std::streamsize(std::min<uint64_t>(head.size(), bytes)));
+    }
+    fs::resize_file(host, bytes);
+    fs::last_write_time(host, changed);
+}
+
+// Trashed files with their records, as the desktop's Trash leaves them; `days` ago by the record.
+void AddTrash(const fs::path& root, std::vector<HomeFile>& files, const char* name, int count, uint64_t bytes,
+              int days, const char* kind, bool valuable)
+{
+    const std::time_t when = std::time(nullptr) - std::time_t(days) * 24 * 3600;
+    std::tm local{};
+    localtime_r(&when, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    const auto changed = fs::file_time_type::clock::now() - std::chrono::hours(24 * (days + 30));
+    for (int n = 1; n <= count; ++n) {
+        const std::string entry = Expand(name, n);
+        const std::string file = "home/.local/share/Trash/files/" + entry;
+        const std::string info = "home/.local/share/Trash/info/" + entry + ".trashinfo";
+        const std::string record = "[Trash Info]\nPath=/home/ann/Documents/" + entry + "\nDeletionDate=" + date + "\n";
+        WriteFile(root / file, "data of " + file + "\n", bytes, changed);
+        WriteFile(root / info, record, record.size(), changed);
+        files.push_back({file, bytes, kind, valuable});
+        // A record goes with its file; only a kept file's record is something to keep.
+        if (valuable) files.push_back({info, record.size(), kind, valuable});
+    }
+}
+
 } // namespace
 
 std::vector<HomeFile> BuildRealisticHome(const fs::path& root)
 {
     std::vector<HomeFile> files;
-    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 10);
+    const auto now = fs::file_time_type::clock::now();
+    const auto old = now - std::chrono::hours(24 * 10);
     for (const Row& row : kRows)
         for (int n = 1; n <= row.count; ++n) {
             HomeFile f{Expand(row.path, n), row.bytes, row.kind, row.valuable};
-            const fs::path host = root / f.path;
-            fs::create_directories(host.parent_path());
-            {
-                std::ofstream out(host, std::ios::binary | std::ios::trunc);
-                const std::string head = row.head ? *row.head : std::string("data of ") + f.path + "\n";
-                out.write(head.data(), std::streamsize(std::min<uint64_t>(head.size(), row.bytes)));
-            }
-            fs::resize_file(host, row.bytes);
-            // Everything is days old but what running programs are writing now.
-            if (std::string(row.kind) != kLive) fs::last_write_time(host, old);
+            // Everything is days old but what running programs are writing now and the project
+            // being worked on this week.
+            const bool fresh = std::string(row.kind) == kLive || std::string(row.kind) == kInProgress;
+            WriteFile(root / f.path, row.head ? *row.head : "data of " + f.path + "\n", row.bytes, fresh ? now : old);
             files.push_back(std::move(f));
         }
+    for (const auto& tree : kWorkTrees) {
+        if (!MakeGitWorkTree(root / tree.folder, tree.tracked)) return {};
+        const std::string index = std::string(tree.folder) + "/.git/index";
+        files.push_back({index, fs::file_size(root / index), kTracked, true});
+    }
+    AddTrash(root, files, "old-video%.mp4", 4, 150 * kMB, 45, kTrash, false);
+    AddTrash(root, files, "old-notes%.txt", 40, 10 * kKB, 31, kTrash, false);
+    AddTrash(root, files, "draft%.odt", 20, 200 * kKB, 3, kRecentTrash, true);
+    AddTrash(root, files, "clip%.mp4", 2, 80 * kMB, 29, kRecentTrash, true);
     return files;
 }
 

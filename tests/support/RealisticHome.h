@@ -1,7 +1,9 @@
 #pragma once
 // A home folder as people have it, built by code: browsers and Electron applications, Flatpak
 // and snap applications, games, IDEs, several tool chains, git projects, documents, photos,
-// mail and keys, with the waste they leave beside what the user values. Hard cases sit among
+// mail and keys, with the waste they leave beside what the user values: real git work trees
+// whose build output git ignores or tracks, a project being worked on this week, and a Trash
+// whose records date some files past the 30 days' grace and some within it. Hard cases sit among
 // them: "*.tmp", "*.bak", "*~", "*.log" and "core" files that are the user's own, in documents,
 // git projects and configuration, and applications that keep history in ~/.cache.
 //
