@@ -549,7 +549,8 @@ TrashEntryAge TrashEntryOf(const std::string& hostPath)
     for (size_t at = path.find("/files/"); at != std::string::npos; at = path.find("/files/", at + 1)) {
         const std::string trash = path.substr(0, at);
         const std::string_view last = LastName(trash);
-        const std::string_view parentLast = LastName(FolderOf(trash));
+        const std::string parent = FolderOf(trash);   // held: parentLast points into it
+        const std::string_view parentLast = LastName(parent);
         const bool home = !homeTrash.empty() && trash == homeTrash;
         const bool top = (last.size() > 7 && last.substr(0, 7) == ".Trash-" && AllDigits(last.substr(7))) ||
                          (parentLast == ".Trash" && AllDigits(last));
