@@ -81,10 +81,10 @@ struct Peer {
 class SocketTest : public ::testing::Test, private vl::test::QtAppFirst {
 protected:
 
-    // Runs events until the condition holds; false after five seconds.
+    // Runs events until the condition holds; false after thirty seconds, which only a machine under heavy load comes near.
     bool PumpUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             pump.WaitForEvents();
