@@ -25,11 +25,6 @@ namespace {
 // A temporary file changed within this many 100-ns units (24 hours) may still be in use.
 constexpr platform::FileTime kRecentTemporary = 24ull * 3600 * 10'000'000;
 
-bool StartsWith(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
 // Entries 1..count of a derived list; entry 0 is working space, and a list that is shorter
 // than its count (a scan that never ran has no ScanLocations) ends where it ends.
 template <class Match>
@@ -140,7 +135,7 @@ bool ScanMatches(const ScanDef& scan, int8_t location, const FileNameParts& file
     else if (scan.Has(ScanMatch::MatchExtension))
         nameHit = AnyOf(scan.Names, scan.NameCount, [&](const std::string& n) { return file.extension == n; });
     else if (scan.Has(ScanMatch::MatchNamePrefix))
-        nameHit = AnyOf(scan.Names, scan.NameCount, [&](const std::string& n) { return StartsWith(file.name, n); });
+        nameHit = AnyOf(scan.Names, scan.NameCount, [&](const std::string& n) { return file.name.starts_with(n); });
     else if (scan.Has(ScanMatch::MatchNameContains))
         nameHit = AnyOf(scan.Names, scan.NameCount,
                         [&](const std::string& n) { return file.name.find(n) != std::string::npos; });
@@ -403,7 +398,7 @@ int16_t SafetyEvaluator::Evaluate(std::string_view filePath, const platform::Fil
     }
     if (recent) voidBy(kRecentWorkCheck);
     const std::vector<std::string>& temporary = TemporaryFolders();
-    if (std::any_of(temporary.begin(), temporary.end(), [&](const std::string& t) { return StartsWith(file.folder, t); })) {
+    if (std::any_of(temporary.begin(), temporary.end(), [&](const std::string& t) { return file.folder.starts_with(t); })) {
         if (info->modified + kRecentTemporary > FileTimeNow()) voidBy(kRecentTemporaryCheck);
         if (InUse(filePath, known)) voidBy(kInUseCheck);
     }
