@@ -26,6 +26,13 @@
 namespace vl::reports::test {
 namespace {
 
+// A user who answers Yes to every question and types nothing.
+struct YesToEverything : CrashPrompts {
+    bool Ask(std::string_view, std::string_view, Icon) override { return true; }
+    void Tell(std::string_view, std::string_view) override {}
+    std::string Input(std::string_view, std::string_view, std::string_view) override { return {}; }
+};
+
 namespace fs = std::filesystem;
 using vl::test::HttpTestServer;
 using vl::test::ServedResponse;
@@ -157,11 +164,7 @@ TEST_F(ReportsEndToEnd, ACrashReportArrivesAsABugSubmission)
 {
     MakePack();
     server.Route("/quenlo/feedback.php", {ServedResponse{{kOk}}});
-    struct Prompts : CrashPrompts {
-        bool Ask(std::string_view, std::string_view, Icon) override { return true; }
-        void Tell(std::string_view, std::string_view) override {}
-        std::string Input(std::string_view, std::string_view, std::string_view) override { return {}; }
-    } prompts;
+    YesToEverything prompts;
     SystemClock clock;
     ErrorRecord programRecord;
     CrashLogSource source;
@@ -291,11 +294,7 @@ TEST_F(ReportsProgramOnNoDrive, EveryRequestReachesTheServer)
          }},
         {"a crash report", "/quenlo/feedback.php",
          [&] {
-             struct Prompts : CrashPrompts {
-                 bool Ask(std::string_view, std::string_view, Icon) override { return true; }
-                 void Tell(std::string_view, std::string_view) override {}
-                 std::string Input(std::string_view, std::string_view, std::string_view) override { return {}; }
-             } prompts;
+             YesToEverything prompts;
              SystemClock clock;
              ErrorRecord programRecord, fault;
              CrashLogSource source;
